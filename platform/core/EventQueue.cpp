@@ -1,0 +1,35 @@
+#include "platform/core/EventQueue.hpp"
+
+namespace platform {
+
+void EventQueue::post(std::function<void()> fn) {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(fn));
+}
+
+std::size_t EventQueue::drain() {
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(queue_);
+    }
+    for (auto& fn : batch) fn();
+    return batch.size();
+}
+
+void EventQueue::clear() {
+    std::lock_guard lock(mutex_);
+    queue_.clear();
+}
+
+std::size_t EventQueue::pending() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
+EventQueue& eventQueue() {
+    static EventQueue q;
+    return q;
+}
+
+} // namespace platform

@@ -1,0 +1,145 @@
+#pragma once
+#include "platform/display/Affine.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Group;
+class DisplayObject;
+class Renderer;
+
+/// A touch as the display tree sees it, in content units.
+struct TouchEvent {
+    enum class Phase { Began, Moved, Ended, Cancelled };
+    Phase phase = Phase::Began;
+    int id = 0;                 ///< finger; the mouse is finger 0
+    double x = 0, y = 0;        ///< current position
+    double xStart = 0, yStart = 0; ///< where this touch began
+    DisplayObject* target = nullptr; ///< the object the event is delivered to
+};
+
+/// A key as the game sees it: "back" is the Android back key (Escape on the desktop).
+struct KeyEvent {
+    enum class Phase { Down, Up };
+    Phase phase = Phase::Down;
+    std::string keyName;
+};
+
+/// Returns true when the handler took the touch: propagation stops there.
+using TouchHandler = std::function<bool(const TouchEvent&)>;
+
+/// The properties a transition can animate.
+enum class Property { X, Y, Rotation, XScale, YScale, Alpha, Width, Height };
+
+/// A node of the display tree. Objects belong to their parent group: removing an object (or its group,
+/// or its scene) ends its part in the tree, and anything else that refers to it should hold a
+/// `std::weak_ptr`, which reads as empty once the object is gone.
+class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
+  public:
+    virtual ~DisplayObject();
+
+    // Transform and look, in the parent's coordinates (content units, y down, degrees clockwise).
+    double x = 0, y = 0;
+    double rotation = 0;
+    double xScale = 1, yScale = 1;
+    double alpha = 1;
+    double anchorX = 0.5, anchorY = 0.5; ///< which point of the object's own box stands at (x, y)
+    bool isVisible = true;
+    bool isHitTestable = false; ///< take touches even while invisible or fully transparent
+    std::string name;           ///< for logs and tests only
+
+    /// The object's own box size (the natural size for images and text).
+    virtual double width() const { return width_; }
+    virtual double height() const { return height_; }
+    virtual void setWidth(double w) { width_ = w; }
+    virtual void setHeight(double h) { height_ = h; }
+
+    double get(Property p) const;
+    void set(Property p, double v);
+
+    /// The group holding this object, or null once removed (or for the stage).
+    Group* parent() const { return parent_; }
+    /// Takes the object out of its group; it is not drawn and gets no touches afterwards.
+    void removeSelf();
+    /// True once removed from the tree (an object never added counts as not removed).
+    bool removed() const { return removed_; }
+
+    /// This object's transform in its parent's coordinates, with the anchor applied.
+    Affine localTransform() const;
+    /// Object-local to content coordinates through every ancestor.
+    Affine contentTransform() const;
+    void localToContent(double lx, double ly, double& cx, double& cy) const;
+    void contentToLocal(double cx, double cy, double& lx, double& ly) const;
+    /// The axis-aligned bounds in content coordinates: xMin, yMin, xMax, yMax.
+    struct Bounds {
+        double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    };
+    virtual Bounds contentBounds() const;
+
+    /// True when the content point lies on this object (its own box unless a shape says otherwise).
+    virtual bool hitTest(double cx, double cy) const;
+
+    /// Touch listener; returning true stops propagation to the objects behind.
+    TouchHandler onTouch;
+    /// Tap listener (a touch that began and ended on the object without moving far).
+    std::function<bool(const TouchEvent&)> onTap;
+
+    /// Draws the object with the given content-to-screen transform and inherited alpha.
+    virtual void draw(Renderer& renderer, const Affine& world, double alpha) const;
+
+    /// The world alpha the object is drawn with (its own times every ancestor's).
+    double contentAlpha() const;
+    /// Visible for drawing and hit-testing through every ancestor.
+    bool visibleInTree() const;
+
+  protected:
+    /// Groups place their children by their own origin and ignore anchors.
+    virtual bool usesAnchor() const { return true; }
+    double width_ = 0, height_ = 0;
+
+  private:
+    friend class Group;
+    Group* parent_ = nullptr;
+    bool removed_ = false;
+};
+
+/// A group of display objects, drawn in insertion order (later on top).
+class Group : public DisplayObject {
+  public:
+    Group() { anchorX = anchorY = 0; }
+    ~Group() override;
+    /// Appends a child on top, taking it from any group it was in.
+    void insert(std::shared_ptr<DisplayObject> child);
+    /// Inserts at index (0 = bottom).
+    void insert(std::size_t index, std::shared_ptr<DisplayObject> child);
+    /// Removes a child; returns it so the caller may keep it alive.
+    std::shared_ptr<DisplayObject> remove(DisplayObject* child);
+    void removeAll();
+    void toFront(DisplayObject* child);
+    void toBack(DisplayObject* child);
+    std::size_t numChildren() const { return children_.size(); }
+    const std::vector<std::shared_ptr<DisplayObject>>& children() const { return children_; }
+    DisplayObject* child(std::size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
+
+    /// A group has no box of its own: its bounds are its children's.
+    Bounds contentBounds() const override;
+    double width() const override;
+    double height() const override;
+    bool hitTest(double, double) const override { return false; }
+    void draw(Renderer& renderer, const Affine& world, double alpha) const override;
+
+  protected:
+    bool usesAnchor() const override { return false; }
+
+  private:
+    std::vector<std::shared_ptr<DisplayObject>> children_;
+};
+
+/// Makes a group and inserts it into `parent` when one is given.
+std::shared_ptr<Group> newGroup(Group* parent = nullptr);
+
+} // namespace platform
