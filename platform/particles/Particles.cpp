@@ -86,7 +86,9 @@ void Library::emit(Emitter& e, const ParticleType& t) {
     q.growth = p.scaleGrowth / 1000.0;
     q.scaleMax = p.scaleMax;
     q.face = p.faceDirection;
+    q.rotationStart = p.rotationStart;
     q.rotation = p.rotationStart + (p.faceDirection ? dir : 0);
+    q.weight = p.weight;
     q.alpha = p.startColor.a;
     q.fadeDelay = p.fadeDelayMs;
     q.fadePerMs = p.fadePerSecond / 1000.0;
@@ -149,16 +151,15 @@ void Library::update(double ms) {
     for (auto& q : particles_) {
         q.age += ms;
         if (q.age >= q.life) continue;
-        const double w = types_.count(q.type) ? types_[q.type]->props().weight : 0;
-        q.vx += gravityX_ * w * dt;
-        q.vy += gravityY_ * w * dt;
+        q.vx += gravityX_ * q.weight * dt;
+        q.vy += gravityY_ * q.weight * dt;
         q.x += q.vx * dt;
         q.y += q.vy * dt;
         q.scale = std::min(q.scale + q.growth * ms, q.scaleMax);
         if (q.age > q.fadeDelay) q.alpha = std::max(0.0, q.alpha - q.fadePerMs * ms);
         if (q.face) {
             double heading = std::atan2(q.vx, -q.vy) / kDegToRad;
-            q.rotation = types_.count(q.type) ? types_[q.type]->props().rotationStart + heading : heading;
+            q.rotation = q.rotationStart + heading;
         }
         if (q.sprite) {
             q.sprite->x = q.x;

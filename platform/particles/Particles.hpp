@@ -140,7 +140,8 @@ class Library {
 
   private:
     struct Particle {
-        double x, y, vx, vy, age, life, scale, growth, scaleMax, rotation, alpha, fadeDelay, fadePerMs;
+        double x, y, vx, vy, age, life, scale, growth, scaleMax, rotation, rotationStart, alpha, fadeDelay,
+            fadePerMs, weight;
         bool face;
         std::string type, emitter;
         std::shared_ptr<DisplayObject> sprite;
