@@ -16,9 +16,9 @@ class Renderer;
 struct TouchEvent {
     enum class Phase { Began, Moved, Ended, Cancelled };
     Phase phase = Phase::Began;
-    int id = 0;                 ///< finger; the mouse is finger 0
-    double x = 0, y = 0;        ///< current position
-    double xStart = 0, yStart = 0; ///< where this touch began
+    int id = 0;                      ///< finger; the mouse is finger 0
+    double x = 0, y = 0;             ///< current position
+    double xStart = 0, yStart = 0;   ///< where this touch began
     DisplayObject* target = nullptr; ///< the object the event is delivered to
 };
 
