@@ -479,15 +479,28 @@ class Lcg:
         return self.s % max(1, int(n))
 
 
-def build_level(desc, level):
+def build_level(desc, level, target):
+    """Runs the level's steps, then soft humps with gems until the track is `target` px
+    from the start to the finish line, so later levels take longer."""
     t = Track(desc["theme"], level)
     t.flat(START_X + 250 - WALL_W)
     for step in desc["track"]:
         op, *args = step
         kwargs = args.pop() if args and isinstance(args[-1], dict) else {}
         getattr(t, op)(*args, **kwargs)
+    while True:
+        rest = target - (t.x + 300 - START_X)
+        if rest < 600:
+            break
+        n = min(2400, rest)
+        t.waves(n - 400, 40, max(1, round(n / 1200)), gems=max(2, int(n // 400)))
+        t.flat(400)
     t.finish()
     return t
+
+
+def target_length(pack_index, level):
+    return 21000 + 1200 * (level - 1) + 1500 * pack_index
 
 
 def write_json(path, data):
@@ -504,11 +517,11 @@ def main():
                     help="average car speed in map px/s for the time estimate (default 600)")
     args = ap.parse_args()
     wanted = {tuple(s.rsplit(":", 1)) for s in args.only}
-    for pack, levels in levels_def.PACKS.items():
+    for k, (pack, levels) in enumerate(levels_def.PACKS.items()):
         for n, desc in enumerate(levels, start=1):
             if wanted and (pack, str(n)) not in wanted:
                 continue
-            t = build_level(desc, n)
+            t = build_level(desc, n, target_length(k, n))
             data = t.to_tiled(seed=hash_seed(pack, n))
             path = os.path.join(ASSETS, "src", PACKS[pack], f"world{n}.json")
             write_json(path, data)
