@@ -29,6 +29,12 @@ struct KeyEvent {
     std::string keyName;
 };
 
+/// The base of the typed records the game attaches to display objects (a map object's type and
+/// properties, a car part's identity); read back with std::dynamic_pointer_cast.
+struct ObjectRecord {
+    virtual ~ObjectRecord() = default;
+};
+
 /// Returns true when the handler took the touch: propagation stops there.
 using TouchHandler = std::function<bool(const TouchEvent&)>;
 
@@ -51,6 +57,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
     bool isVisible = true;
     bool isHitTestable = false; ///< take touches even while invisible or fully transparent
     std::string name;           ///< for logs and tests only
+    std::shared_ptr<ObjectRecord> record; ///< the game's own facts about this object
 
     /// The object's own box size (the natural size for images and text).
     virtual double width() const { return width_; }
