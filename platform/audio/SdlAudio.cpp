@@ -88,6 +88,11 @@ SdlAudio::SdlAudio() {
         if (!warned) logWarning("Audio", "no audio device (" + why + "); running silent");
         warned = true;
     };
+    if (current_) {
+        // The mixer has one device; a second backend would steal the first one's reports.
+        logWarning("Audio", "an SDL audio backend is already open; this one stays silent");
+        return;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         silent(SDL_GetError());
         return;
@@ -247,7 +252,8 @@ void SdlAudio::pause(int channel) {
     if (!open_) return;
     // The mixer marks a paused channel with the current tick, so a pause in SDL's first millisecond
     // would not hold; wait that millisecond out.
-    while (SDL_GetTicks() == 0) SDL_Delay(1);
+    while (SDL_GetTicks() == 0)
+        SDL_Delay(1);
     if (channel == 0) {
         Mix_Pause(-1); // leaves the music alone
         Mix_PauseMusic();

@@ -8,7 +8,8 @@ namespace platform {
 /// Audio through SDL2_mixer: 32 mixing channels, one music stream. Pitch is a per-channel effect that
 /// resamples the sound's own samples, so it works on any sound; a pitched sound still ends (and
 /// completes) after its unpitched length. Streams ignore pitch. When no audio device opens (no sound
-/// card, headless without a driver) everything runs on in silence after one warning.
+/// card, headless without a driver) everything runs on in silence after one warning. The mixer has one
+/// device, so only one SdlAudio is open at a time; a second one stays silent.
 class SdlAudio : public Audio {
   public:
     SdlAudio();
