@@ -3,12 +3,13 @@
 #include "platform/audio/SdlAudio.hpp"
 #include "platform/core/EventQueue.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/fs/Files.hpp"
 
 #include <algorithm>
 
 namespace platform {
 
-Audio::Audio() : base_(BRUMMO_RESOURCE_DIR) {
+Audio::Audio() {
     volumes_.fill(1.0f);
     pitches_.fill(1.0f);
 }
@@ -51,7 +52,8 @@ float Audio::pitch(int channel) const {
 
 std::filesystem::path Audio::resolve(const std::string& path) const {
     std::filesystem::path p(path);
-    return p.is_absolute() || base_.empty() ? p : base_ / p;
+    if (p.is_absolute()) return p;
+    return (base_.empty() ? fs::resourceDir() : base_) / p;
 }
 
 void Audio::complete(int channel, bool completed) {

@@ -103,7 +103,7 @@ class Audio {
     void setPitch(int channel, float pitch);
     /// A channel's pitch.
     float pitch(int channel) const;
-    /// Folder that relative paths are read from (the built resource tree unless changed).
+    /// Folder that relative paths are read from; empty (the default) follows the resource directory.
     void setBaseDirectory(std::filesystem::path dir) { base_ = std::move(dir); }
     /// Where a path given to load is read from.
     std::filesystem::path resolve(const std::string& path) const;

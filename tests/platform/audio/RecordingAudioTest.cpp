@@ -1,12 +1,13 @@
 #include "platform/audio/RecordingAudio.hpp"
 #include "platform/core/EventQueue.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/fs/Files.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 using namespace platform;
 
 namespace {
@@ -15,19 +16,19 @@ class RecordingAudioTest : public ::testing::Test {
   protected:
     void SetUp() override {
         eventQueue().clear();
-        dir = fs::temp_directory_path() / ("brummo_rec_" + std::to_string(::getpid()));
-        fs::create_directories(dir / "Resource/Sounds");
+        dir = stdfs::temp_directory_path() / ("brummo_rec_" + std::to_string(::getpid()));
+        stdfs::create_directories(dir / "Resource/Sounds");
         for (auto name : {"navigation.mp3", "coin.mp3", "redcoin.mp3", "engine.mp3", "music1.mp3"})
             std::ofstream(dir / "Resource/Sounds" / name) << "x";
         a.setBaseDirectory(dir);
     }
     void TearDown() override {
         eventQueue().clear();
-        fs::remove_all(dir);
+        stdfs::remove_all(dir);
     }
     Sound sound(const std::string& name) { return a.loadSound("Resource/Sounds/" + name); }
 
-    fs::path dir;
+    stdfs::path dir;
     RecordingAudio a;
 };
 
@@ -152,4 +153,13 @@ TEST_F(RecordingAudioTest, TestsSwapTheProcessAudio) {
     audio().play(audio().loadSound("any.mp3"), 2);
     EXPECT_EQ(raw->playingPath(2), "any.mp3");
     setAudio(std::move(previous));
+}
+
+TEST_F(RecordingAudioTest, RelativePathsFollowTheResourceDirectory) {
+    const auto previous = platform::fs::resourceDir();
+    platform::fs::setResourceDir(dir);
+    RecordingAudio plain;
+    EXPECT_TRUE(plain.loadSound("Resource/Sounds/coin.mp3")->isLoaded());
+    EXPECT_TRUE(plain.loadSound((dir / "Resource/Sounds/coin.mp3").string())->isLoaded());
+    platform::fs::setResourceDir(previous);
 }
