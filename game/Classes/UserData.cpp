@@ -332,7 +332,9 @@ void setPackSettingsLookup(PackSettingsLookup lookup) {
     packLookup() = std::move(lookup);
 }
 
-std::string newUUID() { return platform::makeUuid(); }
+std::string newUUID() {
+    return platform::makeUuid();
+}
 
 void setDefaults() {
     levels = GameConfig.levels;
