@@ -57,7 +57,7 @@ bool reviewPromptArmed(const std::string& platform, const std::string& version, 
 }
 
 std::optional<std::string> testDeviceNotice() {
-    if (device().simulator) return std::nullopt;
+    if (isSimulator()) return std::nullopt;
     if (isDebugDevice()) return "Test device: Debug";
     if (noErrorReporting()) return "Test device: No error reporting";
     return std::nullopt;
@@ -70,21 +70,21 @@ void setAndroidImmersive() {
 void run(const Hooks& h) {
     hooks() = h;
     logMessage = "";
-    Market = marketFor(device().store, device().platform);
+    Market = marketFor(device().targetStore, device().platform);
     call(h.hideStatusBar);
     std::int64_t t0 = static_cast<std::int64_t>(std::floor(platform::clock().epochSeconds()));
     platform::random().seed(static_cast<std::uint64_t>(t0));
     sessionTimeStamp = ratingTimeStamp = t0;
 
-    LOGGER.setSimulator(device().simulator);
-    LOGGER.setShortPaths(device().simulator || isDebugDevice());
+    LOGGER.setSimulator(isSimulator());
+    LOGGER.setShortPaths(isSimulator() || isDebugDevice());
     installPlatformLogSink();
 
     loadCoreConfig();
     loadEngineConfig();
     loadGameConfig();
     // The installed package name wins where the platform reports one.
-    if (!device().installedPackage.empty()) packageName = device().installedPackage;
+    if (!device().installedPackageName.empty()) packageName = device().installedPackageName;
 
     Translation::load();
     loadCarConfig();
@@ -95,7 +95,7 @@ void run(const Hooks& h) {
 
     if (auto notice = testDeviceNotice()) call(h.showTestDeviceNotice, *notice);
 
-    LOG_LEVEL = logLevelFor(device().simulator, isDebugDevice());
+    LOG_LEVEL = logLevelFor(isSimulator(), isDebugDevice());
     LOGGER.setLogLevel(LOG_LEVEL);
     LOGGER.printLogLevels();
     LOGGER.debug("App", "Market: " + Market);
@@ -111,7 +111,7 @@ void run(const Hooks& h) {
         ga = std::make_unique<GoogleAnalytics>();
         ga->init({true, UUID, googleAnalyticsTestID, *GameConfig.googleAnalyticsID, false, packageName});
     }
-    setFirebaseAnalytics(FirebaseAnalyticsWrapper::create(device().simulator, engine));
+    setFirebaseAnalytics(FirebaseAnalyticsWrapper::create(isSimulator(), engine));
     firebaseAnalytics().init();
 
     if (!offlineMode) PromoLoader::init();

@@ -45,7 +45,7 @@ bool isDebugDevice() {
 }
 
 bool noErrorReporting() {
-    return device().simulator || listed(noErrorReportingList());
+    return isSimulator() || listed(noErrorReportingList());
 }
 
 void loadCoreConfig() {

@@ -46,7 +46,7 @@ TEST_F(StartupTest, TestDeviceNoticeOutsideTheSimulatorOnly) {
     EXPECT_EQ(Startup::testDeviceNotice(), "Test device: Debug");
     device().deviceId = noErrorReportingList().front();
     EXPECT_EQ(Startup::testDeviceNotice(), "Test device: No error reporting");
-    device().simulator = true;
+    device().environment = "simulator";
     EXPECT_FALSE(Startup::testDeviceNotice());
 }
 
@@ -93,7 +93,7 @@ TEST_F(StartupTest, FirstRunCountsAndSavePoints) {
 TEST_F(StartupTest, SettingsDecideTheVolumes) {
     std::filesystem::create_directories(documents());
     std::ofstream(documents() / "data.json") << R"({"musicSetting": false, "soundSetting": true})";
-    device().simulator = true;
+    device().environment = "simulator";
     std::vector<std::pair<double, double>> volumes;
     Startup::Hooks hooks;
     hooks.setVolumes = [&](double m, double s) { volumes.emplace_back(m, s); };
