@@ -6,6 +6,18 @@
 
 namespace game {
 
+GemCounterLayout gemCounterLayout(double contentWidth, double insetTop, double insetRight, double boxWidth) {
+    GemCounterLayout l;
+    l.boxRight = contentWidth - insetRight / 3;
+    l.boxTop = insetTop / 3 + 6.4;
+    l.boxWidth = boxWidth;
+    l.numberRight = l.boxRight - 4;
+    l.centreY = l.boxTop + l.boxHeight / 2;
+    // Half the icon plus a padding of 2 inside the box's left edge.
+    l.iconX = l.boxRight - boxWidth + l.iconSize / 2 + 2;
+    return l;
+}
+
 std::optional<std::string> GemCounterState::update(int gems, bool playSound) {
     long long rise = static_cast<long long>(gems) - shown_;
     target_ = gems;

@@ -4,6 +4,18 @@
 
 namespace game {
 
+/// Where the gem counter's parts stand, in content units.
+struct GemCounterLayout {
+    double boxRight = 0, boxTop = 0, boxWidth = 0, boxHeight = 32;
+    double numberRight = 0; ///< the number is right-aligned here
+    double centreY = 0;     ///< the number's and the icon's centre height
+    double iconX = 0;       ///< the icon's centre
+    double iconSize = 20;
+};
+
+/// The counter sits at the top-right corner, clear of a third of the safe-area insets.
+GemCounterLayout gemCounterLayout(double contentWidth, double insetTop, double insetRight, double boxWidth);
+
 /// The arithmetic of the gem counter: the shown value runs to the balance in 30 ms steps of a twelfth of
 /// the remainder, rounded up; a fall shows at once. The box only ever widens. Drawing is separate.
 class GemCounterState {

@@ -69,4 +69,13 @@ TEST(GemCounter, TheBoxWidensForMoreDigitsAndNeverNarrows) {
     EXPECT_EQ(c.widthFor(10), 72);
 }
 
+TEST(GemCounter, LayoutAtTheTopRightClearOfTheInsets) {
+    auto l = gemCounterLayout(569, 30, 45, 72);
+    EXPECT_DOUBLE_EQ(l.boxRight, 554);
+    EXPECT_DOUBLE_EQ(l.boxTop, 16.4);
+    EXPECT_DOUBLE_EQ(l.numberRight, 550);
+    EXPECT_DOUBLE_EQ(l.centreY, 32.4);
+    EXPECT_DOUBLE_EQ(l.iconX, 554 - 72 + 12);
+}
+
 } // namespace game
