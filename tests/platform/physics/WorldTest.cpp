@@ -269,6 +269,25 @@ TEST(PhysicsWorld, DisplayObjectFollowsTheBody) {
     run(world, 2); // the object is gone: following just ends
 }
 
+TEST(PhysicsWorld, WeightlessPartsWeighOneKiloAndDoNotPinWhatTheyAreWeldedTo) {
+    World world(0, 30);
+    auto box = dropBox(world, 0, 0);
+    BodyDef maskDef;
+    maskDef.x = 0;
+    maskDef.y = -30;
+    maskDef.fixtures = {{Shape::box(40, 20), 0, 0, 0, true, {}}};
+    auto mask = world.createBody(maskDef);
+    EXPECT_NEAR(mask->mass(), 1, 1e-6);
+    world.createWeldJoint(*box, *mask, 0, 0);
+    box->applyAngularImpulse(2);
+    run(world, 30);
+    EXPECT_GT(box->position().y, 50);
+    EXPECT_GT(box->rotation(), 5);
+    Vec2 a = mask->position(), b = box->position();
+    EXPECT_NEAR(std::hypot(a.x - b.x, a.y - b.y), 30, 1); // still held where it was welded
+    EXPECT_NEAR(mask->rotation(), box->rotation(), 1);
+}
+
 TEST(PhysicsWorld, PausedWorldDoesNotStep) {
     World world(0, 30);
     auto box = dropBox(world, 0, 0);
