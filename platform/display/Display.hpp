@@ -9,10 +9,10 @@ struct SDL_Window;
 namespace platform {
 
 struct DisplayConfig {
-    bool headless = false;       ///< no window: an off-screen software target
-    int pixelWidth = 2400;       ///< the screen in pixels, landscape
+    bool headless = false; ///< no window: an off-screen software target
+    int pixelWidth = 2400; ///< the screen in pixels, landscape
     int pixelHeight = 1080;
-    double contentWidth = 569;   ///< the content area the game lays out in
+    double contentWidth = 569; ///< the content area the game lays out in
     double contentHeight = 320;
     std::string title = "Brummo";
 };

@@ -1,0 +1,10 @@
+#include "Classes/Device.hpp"
+
+namespace game {
+
+DeviceFacts& device() {
+    static DeviceFacts facts;
+    return facts;
+}
+
+} // namespace game
