@@ -87,10 +87,15 @@ stale() {
     return 1
 }
 
+# Every file this run stands for; outputs of an earlier run that are not listed any more are removed.
+outputs="$work/outputs.txt"
+: >"$outputs.new"
+
 # 1. Files kept as they are.
 if [ -d "$src/tree" ]; then
     (cd "$src/tree" && find . -path ./Packs -prune -o -type f ! -name .keep -print) | while IFS= read -r f; do
         f="${f#./}"
+        echo "$out/$f" >>"$outputs.new"
         if stale "$out/$f" "$src/tree/$f"; then
             mkdir -p "$(dirname "$out/$f")"
             cp -p "$src/tree/$f" "$out/$f"
@@ -106,11 +111,15 @@ fi
 #    changes, so the rasteriser's timestamp check still sees what is new.
 gen_svg="$work/gen-svg"
 mkdir -p "$gen_svg"
+export GEN_MANIFEST="$work/gen-manifest.txt"
+: >"$GEN_MANIFEST"
 for g in "$src"/gen/*.py; do
     [ -e "$g" ] || continue
     case "$(basename "$g")" in _*) continue ;; esac
     python3 "$g" "$gen_svg"
 done
+(cd "$gen_svg" && find . -name '*.svg' -type f | sed 's|^\./||' | sort) | comm -23 - <(sort -u "$GEN_MANIFEST") |
+    while IFS= read -r f; do rm -f "$gen_svg/$f"; done
 
 joblist="$work/jobs.txt"
 : >"$joblist"
@@ -133,6 +142,7 @@ for root in "$src/svg" "$gen_svg"; do
         fi
         seen[$base.$ext]="$f"
         b="$(dest "$base")"
+        printf '%s\n' "$b.$ext" "$b@2x.$ext" "$b@4x.$ext" >>"$outputs.new"
         if stale "$b@4x.$ext" "$f" || stale "$b.$ext" "$f"; then
             echo "svg $f $b $ext $work" >>"$joblist"
         fi
@@ -149,6 +159,7 @@ if [ -d "$src/sounds" ]; then
         *) target="$rel.mp3" ;;
         esac
         t="$(dest "$target")"
+        echo "$t" >>"$outputs.new"
         if stale "$t" "$f" "$src/sounds/lib.sh"; then
             echo "sound $f $t $work" >>"$joblist"
         fi
@@ -164,6 +175,11 @@ if [ -s "$joblist" ]; then
     echo "assets: $(wc -l <"$joblist") pictures and sounds to build with $jobs jobs"
     xargs -P "$jobs" -L 1 bash "$here/build.sh" --job <"$joblist"
 fi
+
+if [ -f "$outputs" ]; then
+    sort -u "$outputs" | comm -23 - <(sort -u "$outputs.new") | while IFS= read -r f; do rm -f "$f"; done
+fi
+mv "$outputs.new" "$outputs"
 
 # 5. Fonts from Debian's packages, each with its licence beside it: "<name> <font file> <licence file>".
 if [ -f "$src/fonts.txt" ]; then

@@ -13,15 +13,21 @@ def fmt(v):
     return f"{v:.2f}".rstrip("0").rstrip(".") if isinstance(v, float) else str(v)
 
 
-def svg(w, h, body, view=None):
-    """An SVG whose width and height are its content size; `view` (x, y, w, h) crops the drawing."""
+def svg(w, h, body, view=None, fit=None):
+    """An SVG whose width and height are its content size; `view` (x, y, w, h) crops the drawing and
+    `fit` (a preserveAspectRatio value) places a drawing of another shape inside that size."""
     vb = " ".join(fmt(v) for v in (view or (0, 0, w, h)))
-    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{fmt(w)}" height="{fmt(h)}" viewBox="{vb}">\n'
+    par = f' preserveAspectRatio="{fit}"' if fit else ""
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{fmt(w)}" height="{fmt(h)}"{par} viewBox="{vb}">\n'
             f"{body}\n</svg>\n")
 
 
 def write(root, rel, text):
     path = os.path.join(root, rel + ".svg")
+    manifest = os.environ.get("GEN_MANIFEST")
+    if manifest:  # the build removes generated files that no generator writes any more
+        with open(manifest, "a", encoding="utf-8") as f:
+            f.write(rel + ".svg\n")
     os.makedirs(os.path.dirname(path), exist_ok=True)
     if os.path.exists(path):
         with open(path, encoding="utf-8") as f:

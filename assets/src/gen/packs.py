@@ -11,9 +11,9 @@ from _svg import INK, RED, ORANGE, YELLOW, GREEN, BLUE, PURPLE, PINK, WHITE, svg
 
 PACKS = {
     # pack id: theme of each level tile, level-screen theme, bunting colours, grid car
-    "se.quorvel.trundlewop": (["grass", "desert", "candy", "ice", "castle", "mountain", "mushroom", "grass"],
+    "se.quorvel.trundlewop": (["grass", "grass", "candy", "desert", "castle", "ice", "mushroom", "mountain"],
                               "grass", [RED, YELLOW, BLUE, GREEN], "icecream"),
-    "se.quorvel.trundlewop2": (["candy", "ice", "mushroom", "desert", "mountain", "castle", "grass", "candy"],
+    "se.quorvel.trundlewop2": (["candy", "mushroom", "desert", "ice", "castle", "mountain", "grass", "candy"],
                                "candy", [PINK, PURPLE, WHITE, YELLOW], "firetruck"),
     "se.quorvel.trundlewop3": (["ice", "castle", "mushroom", "grass", "candy", "mountain", "desert", "ice"],
                                "ice", [BLUE, WHITE, "#7ad0ff", PURPLE], "sled"),
@@ -53,8 +53,8 @@ def scene(theme, w, h, with_decor=True):
     s += f'<rect x="-2" y="{fmt(gy)}" width="{fmt(w + 4)}" height="{fmt(h - gy + 2)}" fill="{p[4]}" stroke="{INK}" stroke-width="3"/>'
     s += f'<rect x="-2" y="{fmt(gy - 4)}" width="{fmt(w + 4)}" height="10" fill="{p[6]}" stroke="{INK}" stroke-width="3"/>'
     if with_decor:
-        s += embed(themes.decor_large(theme, p), w * 0.04, gy - h * 0.34, h * 0.36, h * 0.36)
-        s += embed(themes.decor_small(theme, p), w * 0.8, gy - h * 0.13, h * 0.18, h * 0.135)
+        s += embed(themes.decor_large(theme, p), w * 0.04 - h * 0.18, gy - h * 0.34, h * 0.72, h * 0.36)
+        s += embed(themes.decor_small(theme, p), w * 0.8, gy - h * 0.09, h * 0.18, h * 0.09)
     return s
 
 
@@ -102,19 +102,50 @@ def default_icon(w):
     return svg(w, w, s)
 
 
-def promo_icon(kind, w):
-    k = w / 180
-    g = rrect(4, 4, 172, 172, 30, {"bubbles": "#7ad0ff", "farm": "#8ee06a", "space": "#4a4060"}[kind], 6)
-    if kind == "bubbles":
-        for x, y, r, c in ((70, 80, 36, PINK), (120, 60, 24, YELLOW), (118, 120, 28, PURPLE), (52, 136, 16, WHITE)):
-            g += circle(x, y, r, c, 5) + f'<path d="M{x - r * 0.5} {y - r * 0.3} q{r * 0.2} {-r * 0.3} {r * 0.5} {-r * 0.35}" stroke="#fff" stroke-width="5" fill="none" stroke-linecap="round"/>'
-    elif kind == "farm":
-        g += rrect(40, 70, 100, 80, 6, RED, 5) + outlined("M32 74 L90 30 L148 74 Z", "#a0683a", 5) + rrect(76, 104, 28, 46, 4, WHITE, 4)
-    else:
-        for x, y in ((30, 40), (140, 30), (150, 140), (40, 150), (100, 24)):
-            g += f'<circle cx="{x}" cy="{y}" r="3" fill="#fff"/>'
-        g += circle(90, 96, 40, ORANGE, 5) + outlined("M40 96 C40 76 140 76 140 96 C140 116 40 116 40 96 Z", "none", 5)
-    return svg(w, w, f'<g transform="scale({fmt(k)})">{g}</g>')
+PROMO_APPS = {
+    # promoted app: background colour and the picture on its icon
+    "trundleboats": ("#7ad0ff", "boat"),
+    "bubblebakery": ("#ffc2e8", "cake"),
+    "skytrundlers": ("#9ad9ff", "balloon"),
+    "littlediggers": ("#ffe08a", "digger"),
+    "puzzlefarm": ("#8ee06a", "barn"),
+    "puzzlefarm_b": ("#ffd27a", "barn"),
+    "snowfriends": ("#dff4ff", "snowman"),
+}
+
+
+def promo_picture(kind):
+    """One of the maker's other apps, drawn in a 180 x 180 box."""
+    if kind == "boat":
+        return (outlined("M30 110 H150 L130 140 H50 Z", RED, 5) + outlined("M90 110 V40 L136 100 H90", WHITE, 5)
+                + outlined("M0 146 Q20 136 40 146 T80 146 T120 146 T160 146 T200 146 V180 H0 Z", "#3a86ff", 5))
+    if kind == "cake":
+        return (outlined("M50 100 L62 150 H118 L130 100 Z", "#f3c98b", 5) + outlined("M44 100 C40 60 140 60 136 100 Z", PINK, 5)
+                + circle(90, 54, 12, RED, 4) + circle(40, 50, 10, WHITE, 4) + circle(146, 70, 8, WHITE, 4))
+    if kind == "balloon":
+        return (outlined("M90 24 C130 24 146 60 130 90 L104 120 H76 L50 90 C34 60 50 24 90 24 Z", ORANGE, 5)
+                + outlined("M90 24 C104 40 104 100 96 120 M90 24 C76 40 76 100 84 120", "none", 4)
+                + outlined("M76 120 L80 150 H100 L104 120", "none", 4) + rrect(76, 146, 28, 18, 4, "#a0683a", 4))
+    if kind == "digger":
+        return (rrect(40, 90, 80, 40, 8, YELLOW, 5) + rrect(56, 60, 40, 32, 6, YELLOW, 5) + rrect(62, 66, 26, 18, 4, "#bfe9ff", 4)
+                + outlined("M118 96 L150 70 L160 110 L138 116 Z", ORANGE, 5) + circle(62, 136, 14, "#4a4060", 5)
+                + circle(104, 136, 14, "#4a4060", 5))
+    if kind == "barn":
+        return (rrect(40, 80, 100, 76, 6, RED, 5) + outlined("M30 84 L90 36 L150 84 Z", "#a0683a", 5)
+                + rrect(74, 110, 32, 46, 4, WHITE, 4) + outlined("M74 110 L106 156 M106 110 L74 156", "none", 4))
+    return (circle(90, 122, 36, WHITE, 5) + circle(90, 66, 24, WHITE, 5) + f'<circle cx="82" cy="62" r="3.5" fill="{INK}"/>'
+            + f'<circle cx="98" cy="62" r="3.5" fill="{INK}"/>' + outlined("M90 68 l14 4 l-14 4 Z", ORANGE, 3)
+            + rrect(66, 30, 48, 14, 4, RED, 4) + rrect(76, 8, 28, 26, 4, RED, 4))
+
+
+def promo_icon(app, w):
+    colour, kind = PROMO_APPS[app]
+    g = rrect(4, 4, 172, 172, 30, colour, 6) + promo_picture(kind)
+    return svg(w, w, f'<g transform="scale({fmt(w / 180)})">{g}</g>')
+
+
+def promo_background(theme):
+    return svg(640, 360, scene(theme, 640, 360))
 
 
 def main(root):
@@ -132,9 +163,13 @@ def main(root):
     write(root, "Resource/Images/Backgrounds/overlay", overlay([RED, YELLOW, GREEN, BLUE, PURPLE]))
     write(root, "Promo/Bundle/Images/defaulticon", default_icon(180))
     write(root, "Promo/Bundle/Images/defaultpromoicon.jpg", default_icon(420))
-    for kind in ("bubbles", "farm", "space"):
-        write(root, f"Promo/Bundle/Images/promo_{kind}", promo_icon(kind, 180))
-        write(root, f"Promo/Bundle/Images/promo_{kind}.jpg", promo_icon(kind, 420))
+    # The promoted apps of the fallback promo configuration: square icons and menu-grid pictures.
+    for app in PROMO_APPS:
+        write(root, f"Promo/Bundle/Images/icon_{app}", promo_icon(app, 180))
+        if not app.endswith("_b"):
+            write(root, f"Promo/Bundle/Images/promo_{app}.jpg", promo_icon(app, 420))
+    for name, theme in (("bg_mainmenu", "grass"), ("bg_moregames", "candy"), ("bg_thankyou", "mushroom")):
+        write(root, f"Promo/Bundle/Images/{name}.jpg", promo_background(theme))
     write(root, "Promo/Images/header", svg(1200, 90, rrect(4, 4, 1192, 82, 30, WHITE, 6)))
 
 

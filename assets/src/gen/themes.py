@@ -69,7 +69,7 @@ def parallax(name, p, W=360):
 
 
 def ground_fill(p, mud=None):
-    base, dark = (mud or (p[4], p[5]))
+    base, dark = mud or (p[4], p[5])
     s = f'<rect width="64" height="64" fill="{base}"/>'
     for x, y, r in ((14, 14, 5), (44, 22, 4), (26, 44, 6), (52, 50, 3.5), (10, 54, 3)):
         s += f'<ellipse cx="{x}" cy="{y}" rx="{r}" ry="{r * 0.7}" fill="{dark}"/>'
@@ -77,13 +77,13 @@ def ground_fill(p, mud=None):
 
 
 def ground_top(p):
+    """A 64 x 64 block of ground with its grassy (icy, sugary...) top; it repeats sideways."""
     top = p[6]
-    s = outlined(wave(10, 3, 4, 128, 0, steps=64, bottom=30).replace("M-4 30", "M-4 16"), top, 0)
-    s = (f'<path d="M-4 24 L-4 9 ' + " ".join(
-        f"Q{fmt(i * 16 + 8)} {fmt(2)} {fmt(i * 16 + 16)} {fmt(9)}" for i in range(8)) + ' L132 24 Z" fill="' + top + '"/>')
-    s += f'<path d="M0 9 ' + " ".join(f"Q{fmt(i * 16 + 8)} 2 {fmt(i * 16 + 16)} 9" for i in range(8)) + f'" fill="none" stroke="{INK}" stroke-width="3"/>'
-    s += f'<path d="M0 22 ' + " ".join(f"Q{fmt(i * 16 + 8)} 26 {fmt(i * 16 + 16)} 22" for i in range(8)) + ' L128 24 L0 24 Z" fill="' + p[5] + '" opacity="0.35"/>'
-    return svg(128, 24, s)
+    s = ground_fill(p).split(">", 1)[1].rsplit("</svg>", 1)[0]
+    s += f'<path d="M-4 26 L-4 9 ' + " ".join(f"Q{i * 16 + 8} 2 {i * 16 + 16} 9" for i in range(4)) + f' L68 9 L68 26 ' + " ".join(
+        f"Q{64 - i * 16 - 8} 32 {64 - i * 16 - 16} 26" for i in range(4)) + f' Z" fill="{top}"/>'
+    s += f'<path d="M0 9 ' + " ".join(f"Q{i * 16 + 8} 2 {i * 16 + 16} 9" for i in range(4)) + f'" fill="none" stroke="{INK}" stroke-width="3"/>'
+    return svg(64, 64, s)
 
 
 def decor_small(name, p):
@@ -110,7 +110,7 @@ def decor_small(name, p):
     else:
         s = rrect(27, 28, 10, 18, 4, "#fff2d6", 3) + outlined("M14 30 C14 14 50 14 50 30 Z", a, 3)
         s += circle(24, 23, 3, WHITE, 1.5) + circle(38, 21, 3, WHITE, 1.5)
-    return svg(64, 48, s)
+    return svg(64, 32, s, (0, 0, 64, 48), "xMidYMax meet")
 
 
 def decor_large(name, p):
@@ -141,14 +141,19 @@ def decor_large(name, p):
         s = rrect(50, 60, 28, 66, 10, "#fff2d6", 3.5) + outlined("M10 66 C10 10 118 10 118 66 Z", a, 3.5)
         for x, y, r in ((40, 40, 8), (70, 28, 7), (94, 48, 7), (64, 54, 5)):
             s += circle(x, y, r, WHITE, 2.5)
-    return svg(128, 128, s)
+    return svg(128, 64, s, (0, 0, 128, 128), "xMidYMax meet")
+
+
+def decor_drawing(name, p):
+    """The large decoration's drawing alone, in its 128 x 128 box."""
+    return decor_large(name, p).split(">", 1)[1].rsplit("</svg>", 1)[0]
 
 
 def parallax_decor(name, p):
-    far = p[2]
-    s = outlined("M-2 160 C30 90 80 70 128 80 C180 70 226 96 258 160 Z", far, 3)
-    s += f'<g transform="translate(64 20) scale(1)">{decor_large(name, p).split(">", 1)[1].rsplit("</svg>", 1)[0]}</g>'
-    return svg(256, 160, s)
+    """A tall landmark far behind the track, on a hill of the background's colour."""
+    s = f'<g opacity="0.9" transform="translate(0 40) scale(2)">{decor_drawing(name, p)}</g>'
+    s += outlined("M-2 320 C30 250 80 236 128 240 C180 236 226 256 258 320 Z", p[2], 3)
+    return svg(256, 320, s)
 
 
 def hill(p):
@@ -193,8 +198,13 @@ def main(root):
         write(root, d + "ramp", ramp(p))
         write(root, d + "groundFillDecor", fill_decor(p))
         write(root, d + "boxEmpty", box(p))
+    # The candy theme's mud is melted chocolate; the other themes use the shared fills below.
     write(root, T + "candy/mudFill", ground_fill(None, ("#8b5a3c", "#6e4129")))
     write(root, T + "candy/mudFillSolid", svg(64, 64, '<rect width="64" height="64" fill="#6e4129"/>'))
+    # Fills of the terrain zones, repeating every 64 x 64: mud, water and snow.
+    write(root, "Resource/Images/Tiles/mudFill", ground_fill(None, ("#9a6a45", "#7a5033")))
+    write(root, "Resource/Images/Tiles/waterFill", ground_fill(None, ("#5cb8ff", "#8fd3ff")))
+    write(root, "Resource/Images/Tiles/snowFill", ground_fill(None, ("#f4fbff", "#d4ecfa")))
 
 
 if __name__ == "__main__":

@@ -167,6 +167,13 @@ def main(root):
     write(root, B + "halloween_cat_256", mascot_frames("cat", 208, 256))
     write(root, B + "winter_santa_256", mascot_frames("santa", 173, 256))
 
+    # Start and finish posts of the tracks.
+    write(root, "Resource/Images/Tiles/startFlag", svg(64, 160, rrect(8, 20, 8, 138, 4, "#d9d9e6", 3)
+          + outlined("M16 24 L60 40 L16 58 Z", GREEN, 3.5) + circle(12, 16, 7, YELLOW, 3)))
+    chk = "".join(f'<rect x="{20 + (i % 4) * 17}" y="{30 + (i // 4) * 17}" width="17" height="17" fill="{INK if (i + i // 4) % 2 else WHITE}"/>'
+                  for i in range(16))
+    write(root, "Resource/Images/Tiles/finishFlag", svg(96, 320, rrect(8, 24, 12, 292, 5, "#d9d9e6", 3.5)
+          + chk + rrect(20, 30, 68, 68, 2, "none", 3.5) + circle(14, 18, 10, YELLOW, 3.5)))
     write(root, "Resource/Images/Tiles/gemBlueStroked", gem("#3aa8ff", "#d4f0ff"))
     write(root, "Resource/Images/Tiles/gemRedStroked", gem(RED, "#ffd0d0"))
     # The dust droplet is white so that the race can tint it with each theme's dust colour.
