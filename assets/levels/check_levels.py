@@ -37,6 +37,7 @@ COLOUR = re.compile(r"^#[0-9A-Fa-f]{8}$")
 SPEED = 600.0  # assumed average speed of a toy car, map px per second
 MIN_S, MAX_S = 30, 90
 MAX_SLOPE = 0.5  # drivable outline, about 26.5 degrees
+RED_REACH = 200  # a red gem's centre above the ground, px
 AI_ROOM = 900  # computer cars start up to 3 x 2900 / 10 px behind the start
 
 
@@ -304,6 +305,7 @@ class Level:
                 self.terrain.append([(o["x"] + q["x"], o["y"] + q["y"]) for q in pts])
 
     def check_gems(self, coins):
+        self.red_objs = [o for o, p in coins if p.get("isRed")]
         reds = [i for i, (_o, p) in enumerate(coins, start=1) if p.get("isRed")]
         if len(reds) != 5:
             self.err(f"needs five red gems, has {len(reds)}")
@@ -371,6 +373,16 @@ class Level:
             if abs(y - prev) / 16 > MAX_SLOPE:
                 self.err(f"ground at x {x:.0f} is too steep to climb")
                 return
+        for poly in self.terrain:
+            for a, b in zip(poly, poly[1:] + poly[:1]):
+                if math.dist(a, b) < 1:
+                    self.err(f"terrain points {a} and {b} are closer than 1 px (the chain needs gaps)")
+        for o in getattr(self, "red_objs", []):
+            cx, cy = o["x"] + o["width"] / 2, o["y"] - o["height"] / 2
+            ground = self.surface(cx)
+            if ground is not None and ground - cy > RED_REACH:
+                self.err(f"red gem {o['id']} floats {ground - cy:.0f} px above the ground,"
+                         f" out of a driving car's reach")
 
 
 def check_shapes(data, name="customShapes.json"):
@@ -455,7 +467,7 @@ def listed_images():
     if not os.path.exists(IMAGES_TXT):
         return set()
     with open(IMAGES_TXT, encoding="utf-8") as f:
-        return {ln.strip() for ln in f if ln.strip() and not ln.startswith("#")}
+        return {ln.split()[0] for ln in f if ln.strip() and not ln.startswith("#")}
 
 
 def self_test():
@@ -520,6 +532,8 @@ def self_test():
         ("bad colour", lambda m: named(m, "dummySensor")[0].setdefault("properties", []).append(
             {"name": "fillColor", "type": "string", "value": "red"}), "#AARRGGBB"),
         ("duplicate id", lambda m: typed(m, "coin")[1].update(id=typed(m, "coin")[0]["id"]), "unique"),
+        ("red gem in the sky", lambda m: named(m, "redGem4")[0].update(y=named(m, "redGem4")[0]["y"] - 400),
+         "out of a driving car's reach"),
         ("far too long", lambda m: typed(m, "finish")[0].update(x=typed(m, "finish")[0]["x"] + 60000),
          "keep it within"),
     ]

@@ -14,7 +14,10 @@ A step is (operation, positional arguments..., {keyword arguments}); see README.
   zone kind n            n px of "mud", "water" or "snow"
 Common keywords: gems (blue gems on the step), red (a red gem, height above the ground).
 Every level has exactly five `red` marks.
+A level given as TILED instead is edited in the Tiled editor and never rewritten.
 """
+
+TILED = "tiled"
 
 
 
