@@ -38,7 +38,8 @@ SPEED = 600.0  # assumed average speed of a toy car, map px per second
 MIN_S, MAX_S = 30, 90
 MAX_SLOPE = 0.5  # drivable outline, about 26.5 degrees
 RED_REACH = 200  # a red gem's centre above the ground, px
-AI_ROOM = 900  # computer cars start up to 3 x 2900 / 10 px behind the start
+AI_ROOM = 900
+RUN_UP = 500  # level ground before a ramp, px  # computer cars start up to 3 x 2900 / 10 px behind the start
 
 
 def is_num(v):
@@ -325,6 +326,12 @@ class Level:
                 self.err(f"hill {o['id']}: {w} x {h} is too steep (width at least 5.4 x height)")
             if pe == "ramp" and h > 0.5 * w:
                 self.err(f"ramp {o['id']}: {w} x {h} is too steep")
+            if pe == "ramp" and not o["gid"] & FLIP_X and self.terrain:
+                base = o["y"]
+                level = [self.surface(o["x"] - dx) for dx in range(0, RUN_UP + 1, 50)]
+                if any(y is None or abs(y - base) > 3 for y in level):
+                    # met slowly, straight off a climb, a car stalls with its belly on the lip
+                    self.err(f"ramp {o['id']}: needs {RUN_UP} px of level ground before it")
             if pe == "ramp" and o["gid"] & FLIP_X:
                 # a mirrored ramp shows its upright back to a car coming from the left
                 if not any(q is not o and qpe == "ramp" and not q["gid"] & FLIP_X and
@@ -534,6 +541,10 @@ def self_test():
         ("duplicate id", lambda m: typed(m, "coin")[1].update(id=typed(m, "coin")[0]["id"]), "unique"),
         ("red gem in the sky", lambda m: named(m, "redGem4")[0].update(y=named(m, "redGem4")[0]["y"] - 400),
          "out of a driving car's reach"),
+        ("ramp off a climb", lambda m: m["layers"][2]["objects"].append(
+            {"id": 99998, "name": "ramp", "type": "ground", "gid": 6, "x": 3000, "y": 1280, "width": 208,
+             "height": 96, "rotation": 0, "visible": True,
+             "properties": [{"name": "peName", "type": "string", "value": "ramp"}]}), "level ground before it"),
         ("far too long", lambda m: typed(m, "finish")[0].update(x=typed(m, "finish")[0]["x"] + 60000),
          "keep it within"),
     ]

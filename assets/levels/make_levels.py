@@ -30,6 +30,7 @@ START_X = 1150  # room behind the start for three computer cars (up to 3 x 2900 
 RUNOUT = 1400  # flat track after the finish line
 MAX_SLOPE = 0.47  # steepest gradient of the drivable outline (about 25 degrees)
 FLIGHT = 900  # flat landing room after a launch ramp
+RUN_UP = 600  # level ground before a ramp
 # Red gems stay where a driving car's body passes (its chassis reaches about 130 px above the
 # ground), or just above the lip of a ramp, so all five can be taken without a perfect jump.
 RED_REACH = 120
@@ -175,19 +176,33 @@ class Track:
         self.busy.append((x0, self.x))
 
     # -- pieces on level ground --------------------------------------------------------
+    def run_up(self):
+        """Level ground before a ramp: a car that meets a ramp slowly, straight off a climb,
+        can stall with its belly on the lip."""
+        have = 0
+        if self.flats and abs(self.flats[-1][1] - self.x) < 0.5:
+            have = self.flats[-1][1] - self.flats[-1][0]
+        if have < RUN_UP:
+            self.flat(RUN_UP - have)
+
     def ramp(self, width=208, height=96, gems=0, red=None, boost=False):
-        """A launch ramp rising to the right, then a flat landing stretch."""
+        """A launch ramp, then a long landing stretch. A mirrored ramp stands behind it: a car
+        that reaches a bare lip too slowly can stall with its belly on the edge and its front
+        wheel in the air, and a computer car cannot jump itself free."""
+        self.run_up()
         x0 = self.x
         self._tile("ramp", x0, self.y, width, height, ground=True, pe="ramp")
+        self._tile("ramp", x0 + width, self.y, width, height, ground=True, pe="ramp", flip=True)
         if boost:
-            # a jump right at the lip sends computer cars higher
+            # a jump near the top sends computer cars higher
             self.sensor("jump", x0 + width * 0.75, width * 0.25, top=self.y - height - 40)
-        self.flat(width + FLIGHT)
+        self.flat(2 * width + FLIGHT)
         self._flight_gems(x0 + width, height, gems, red)
-        self.busy.append((x0, x0 + width + 200))
+        self.busy.append((x0, x0 + 2 * width + 200))
 
     def tent(self, width=208, height=96, gems=0, red=None):
         """A ramp and a mirrored ramp back to back: up, over and down."""
+        self.run_up()
         x0 = self.x
         self._tile("ramp", x0, self.y, width, height, ground=True, pe="ramp")
         self._tile("ramp", x0 + width, self.y, width, height, ground=True, pe="ramp", flip=True)
@@ -227,7 +242,7 @@ class Track:
         spacing = 360
         for i in range(count):
             cx = x0 + 200 + i * spacing
-            cy = self.y + radius - 22
+            cy = self.y + radius - 16  # 16 px high: even the sled's low belly clears it
             self.ground.append(self._obj(
                 "bump", "mockup", cx - radius, cy - radius, 2 * radius, 2 * radius,
                 ellipse=True,
