@@ -1,5 +1,5 @@
 #include "Libs/FirebaseAnalyticsWrapper.hpp"
-#include "platform/core/Log.hpp"
+#include "Classes/Globals.hpp"
 #include "platform/fs/Files.hpp"
 
 #include <filesystem>
@@ -19,13 +19,18 @@ struct Firebase : ::testing::Test {
               ("brummo_fb_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         platform::fs::setDataDir(dir);
-        platform::setLogSink([this](platform::LogLevel, std::string_view tag, std::string_view m) {
-            if (tag == "Analytics") lines.emplace_back(m);
-        });
+        resetGlobals();
+        LOGGER.setLogLevel(LogLevel::Dump);
+        LOGGER.setConsole([this](std::string_view line) { lines.emplace_back(line); });
     }
     void TearDown() override {
-        platform::setLogSink(nullptr);
+        resetGlobals();
         std::filesystem::remove_all(dir);
+    }
+    bool logged(const std::string& text) const {
+        for (const std::string& l : lines)
+            if (l.find(text) != std::string::npos && l.find("Analytics") != std::string::npos) return true;
+        return false;
     }
     std::vector<json> recorded() {
         std::vector<json> out;
@@ -70,5 +75,8 @@ TEST_F(Firebase, SimulatorAndOtherKindsOnlyLog) {
         fb->logEvent("level_up", {{"level", 2}});
     }
     EXPECT_TRUE(recorded().empty());
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Firebase init"), 2);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.find("Firebase init") != std::string::npos; }),
+        2);
 }
