@@ -49,8 +49,7 @@ void FirebaseAnalyticsWrapper::init() {
 
 void FirebaseAnalyticsWrapper::logEvent(const std::string& eventId, const json& params) {
     LOGGER.debug("Analytics", "Firebase log eventId: " + eventId);
-    platform::log(platform::LogLevel::Dump, "Analytics",
-                  params.dump(2, ' ', false, json::error_handler_t::replace));
+    LOGGER.dump("Analytics", params);
     if (sdk_) sdk_->logEvent(eventId, params);
 }
 

@@ -24,6 +24,7 @@ struct Firebase : ::testing::Test {
         LOGGER.setConsole([this](std::string_view line) { lines.emplace_back(line); });
     }
     void TearDown() override {
+        LOGGER.setConsole(nullptr); // the capture dies with the fixture
         resetGlobals();
         std::filesystem::remove_all(dir);
     }
@@ -60,11 +61,9 @@ TEST_F(Firebase, DeviceForwardsEveryCallToTheEventLog) {
     EXPECT_EQ(rec[2]["value"], 4);
     EXPECT_EQ(rec[3]["screenName"], 3) << "a numeric screen name is forwarded as given";
     EXPECT_EQ(rec[3]["screenClass"], "Game");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Firebase set current screen: 3, Game"), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Firebase set user property: user_level = 4"),
-              lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Firebase log eventId: earn_virtual_currency"),
-              lines.end());
+    EXPECT_TRUE(logged("Firebase set current screen: 3, Game"));
+    EXPECT_TRUE(logged("Firebase set user property: user_level = 4"));
+    EXPECT_TRUE(logged("Firebase log eventId: earn_virtual_currency"));
 }
 
 TEST_F(Firebase, SimulatorAndOtherKindsOnlyLog) {
