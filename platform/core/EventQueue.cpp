@@ -13,7 +13,8 @@ std::size_t EventQueue::drain() {
         std::lock_guard lock(mutex_);
         batch.swap(queue_);
     }
-    for (auto& fn : batch) fn();
+    for (auto& fn : batch)
+        fn();
     return batch.size();
 }
 

@@ -1,0 +1,85 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+/// Safe-area insets in content units.
+struct SafeAreaInsets {
+    double top = 0, left = 0, bottom = 0, right = 0;
+};
+
+/// Everything the game may ask about the device it runs on. Built-in profiles stand in for real
+/// devices; tests build their own.
+struct DeviceProfile {
+    std::string name;            ///< the profile's name ("android-phone")
+    std::string platform;        ///< "android", "ios" or "linux"
+    std::string platformVersion; ///< "13", "16.1.2"
+    std::string model;
+    std::string deviceId;        ///< stable per device
+    std::string locale;          ///< "en_US"
+    std::string targetStore;     ///< "google", "amazon", "samsung", "apple" or "none"
+    std::string appVersion;      ///< the build's version string
+    int pixelWidth = 0;          ///< the screen in pixels, landscape
+    int pixelHeight = 0;
+    std::string architecture;    ///< "arm64-v8a", "arm64", "x86_64"
+    std::string runtimeBuild;    ///< the engine runtime's build number
+    std::string environment;     ///< "device" or "simulator"
+    std::string installedPackageName; ///< Android only: the package the app is installed as
+    double androidDisplayHeightInches = 0; ///< Android only: the screen's short side in inches
+    SafeAreaInsets safeArea;
+    std::string userAgent;       ///< the hidden web view's user agent
+    std::vector<std::string> installedApps; ///< package ids (or URL schemes) of installed apps
+};
+
+/// The device the process runs on.
+class Device {
+  public:
+    Device();
+    /// Replaces the whole profile.
+    void setProfile(DeviceProfile profile) { profile_ = std::move(profile); }
+    const DeviceProfile& profile() const { return profile_; }
+    DeviceProfile& profile() { return profile_; }
+    /// Names the app's build: its version and the package id an Android install reports.
+    void setBuildInfo(const std::string& appVersion, const std::string& packageId);
+
+    const std::string& platform() const { return profile_.platform; }
+    const std::string& platformVersion() const { return profile_.platformVersion; }
+    const std::string& model() const { return profile_.model; }
+    const std::string& deviceId() const { return profile_.deviceId; }
+    const std::string& locale() const { return profile_.locale; }
+    /// The language part of the locale ("en" of "en_US").
+    std::string language() const;
+    const std::string& targetStore() const { return profile_.targetStore; }
+    const std::string& appVersion() const { return profile_.appVersion; }
+    const std::string& architecture() const { return profile_.architecture; }
+    const std::string& runtimeBuild() const { return profile_.runtimeBuild; }
+    /// True when running as the platform's simulator.
+    bool isSimulator() const { return profile_.environment == "simulator"; }
+    const std::string& environment() const { return profile_.environment; }
+    /// The installed package name on Android; "" elsewhere.
+    std::string installedPackageName() const;
+    double androidDisplayHeightInches() const { return profile_.androidDisplayHeightInches; }
+    const SafeAreaInsets& safeArea() const { return profile_.safeArea; }
+    const std::string& userAgent() const { return profile_.userAgent; }
+    /// True when an app with that package id (or scheme) is installed.
+    bool isAppInstalled(const std::string& packageId) const;
+    /// Milliseconds since the process started, on the one clock.
+    double timeSinceStartMs() const;
+    bool isAndroid() const { return profile_.platform == "android"; }
+    bool isIos() const { return profile_.platform == "ios"; }
+
+  private:
+    DeviceProfile profile_;
+};
+
+/// The built-in profile of that name, or nothing.
+std::optional<DeviceProfile> builtinDeviceProfile(const std::string& name);
+/// The names of the built-in profiles, the default first.
+std::vector<std::string> builtinDeviceProfileNames();
+
+/// The process device; tests may set any profile on it.
+Device& device();
+
+} // namespace platform
