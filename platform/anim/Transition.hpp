@@ -52,14 +52,14 @@ using TransitionCallback = std::function<void(DisplayObject&)>;
 /// What a transition does. Defaults: 500 ms, no delay, linear.
 struct TransitionParams {
     std::vector<PropertyValue> values{}; ///< the properties and their end values (or deltas)
-    double time = 500;                 ///< milliseconds from start to end
-    double delay = 0;                  ///< milliseconds before the start
-    Easing easing{};                   ///< empty: linear
-    bool delta = false;                ///< values are amounts to add to the start values
-    std::string tag{};                 ///< groups transitions for pause/resume/cancel
-    TransitionCallback onStart{};      ///< when the delay has passed and the start values are read
-    TransitionCallback onComplete{};   ///< after the end values are set
-    TransitionCallback onCancel{};     ///< when cancelled while running or waiting
+    double time = 500;                   ///< milliseconds from start to end
+    double delay = 0;                    ///< milliseconds before the start
+    Easing easing{};                     ///< empty: linear
+    bool delta = false;                  ///< values are amounts to add to the start values
+    std::string tag{};                   ///< groups transitions for pause/resume/cancel
+    TransitionCallback onStart{};        ///< when the delay has passed and the start values are read
+    TransitionCallback onComplete{};     ///< after the end values are set
+    TransitionCallback onCancel{};       ///< when cancelled while running or waiting
 };
 
 /// Transitions of display-object properties on the one clock. The object is held weakly: when it is

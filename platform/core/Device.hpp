@@ -17,19 +17,19 @@ struct DeviceProfile {
     std::string platform;        ///< "android", "ios" or "linux"
     std::string platformVersion; ///< "13", "16.1.2"
     std::string model;
-    std::string deviceId;        ///< stable per device
-    std::string locale;          ///< "en_US"
-    std::string targetStore;     ///< "google", "amazon", "samsung", "apple" or "none"
-    std::string appVersion;      ///< the build's version string
-    int pixelWidth = 0;          ///< the screen in pixels, landscape
+    std::string deviceId;    ///< stable per device
+    std::string locale;      ///< "en_US"
+    std::string targetStore; ///< "google", "amazon", "samsung", "apple" or "none"
+    std::string appVersion;  ///< the build's version string
+    int pixelWidth = 0;      ///< the screen in pixels, landscape
     int pixelHeight = 0;
-    std::string architecture;    ///< "arm64-v8a", "arm64", "x86_64"
-    std::string runtimeBuild;    ///< the engine runtime's build number
-    std::string environment;     ///< "device" or "simulator"
-    std::string installedPackageName; ///< Android only: the package the app is installed as
+    std::string architecture;              ///< "arm64-v8a", "arm64", "x86_64"
+    std::string runtimeBuild;              ///< the engine runtime's build number
+    std::string environment;               ///< "device" or "simulator"
+    std::string installedPackageName;      ///< Android only: the package the app is installed as
     double androidDisplayHeightInches = 0; ///< Android only: the screen's short side in inches
     SafeAreaInsets safeArea;
-    std::string userAgent;       ///< the hidden web view's user agent
+    std::string userAgent;                  ///< the hidden web view's user agent
     std::vector<std::string> installedApps; ///< package ids (or URL schemes) of installed apps
 };
 
@@ -37,11 +37,12 @@ struct DeviceProfile {
 class Device {
   public:
     Device();
-    /// Replaces the whole profile.
+    /// Replaces the whole profile (the build info set with `setBuildInfo` stays).
     void setProfile(DeviceProfile profile) { profile_ = std::move(profile); }
     const DeviceProfile& profile() const { return profile_; }
     DeviceProfile& profile() { return profile_; }
-    /// Names the app's build: its version and the package id an Android install reports.
+    /// Names the app's build: its version and the package id an Android install reports, whatever
+    /// profile is set later.
     void setBuildInfo(const std::string& appVersion, const std::string& packageId);
 
     const std::string& platform() const { return profile_.platform; }
@@ -52,7 +53,8 @@ class Device {
     /// The language part of the locale ("en" of "en_US").
     std::string language() const;
     const std::string& targetStore() const { return profile_.targetStore; }
-    const std::string& appVersion() const { return profile_.appVersion; }
+    /// The build's version (the profile's until `setBuildInfo`).
+    const std::string& appVersion() const;
     const std::string& architecture() const { return profile_.architecture; }
     const std::string& runtimeBuild() const { return profile_.runtimeBuild; }
     /// True when running as the platform's simulator.
@@ -72,6 +74,7 @@ class Device {
 
   private:
     DeviceProfile profile_;
+    std::string buildVersion_, buildPackageId_;
 };
 
 /// The built-in profile of that name, or nothing.

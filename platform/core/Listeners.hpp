@@ -63,13 +63,15 @@ template <class Fn> class ListenerList {
     }
     /// Unregisters every listener.
     void clear() {
-        for (auto& e : entries_) e->slot.alive = false;
+        for (auto& e : entries_)
+            e->slot.alive = false;
         entries_.clear();
     }
     /// The number of live listeners.
     std::size_t size() const {
         std::size_t n = 0;
-        for (auto& e : entries_) n += e->slot.alive ? 1 : 0;
+        for (auto& e : entries_)
+            n += e->slot.alive ? 1 : 0;
         return n;
     }
 

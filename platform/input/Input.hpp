@@ -72,12 +72,14 @@ class Input {
   private:
     struct ActiveTouch {
         double xStart = 0, yStart = 0;
+        double x = 0, y = 0; ///< the latest position
         std::weak_ptr<DisplayObject> focus;
         bool focused = false;
         std::vector<std::weak_ptr<DisplayObject>> tapCandidates; ///< objects under the start point
         bool ignored = false; ///< a second finger with multi-touch off, or begun while blocked
     };
-    bool deliver(DisplayObject& object, TouchEvent event, bool tap);
+    bool deliver(const std::shared_ptr<DisplayObject>& object, TouchEvent event, bool tap);
+    bool dispatch(const TouchEvent& event, ActiveTouch& touch);
     void dispatchTap(const TouchEvent& event, const ActiveTouch& touch);
     Group* root_ = nullptr;
     bool multiTouch_ = false;

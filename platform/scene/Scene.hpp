@@ -25,8 +25,8 @@ class SceneParams {
     /// An empty object.
     SceneParams();
     template <class J>
-        requires std::same_as<std::remove_cvref_t<J>, nlohmann::json>
-    SceneParams(J&& j) : json_(std::make_shared<const std::remove_cvref_t<J>>(std::forward<J>(j))) {}
+    requires std::same_as<std::remove_cvref_t<J>, nlohmann::json> SceneParams(J&& j)
+        : json_(std::make_shared<const std::remove_cvref_t<J>>(std::forward<J>(j))) {}
     /// The JSON value.
     const nlohmann::json& json() const { return *json_; }
 
@@ -36,21 +36,22 @@ class SceneParams {
 
 /// How a scene is entered or an overlay shown.
 struct SceneOptions {
-    std::string effect{}; ///< "" (none), "fade", "crossFade", "slideUp", "slideDown", "slideLeft", "slideRight"
-    double time = 0;     ///< milliseconds the effect takes
-    SceneParams params{}; ///< handed to every phase of the scene
-    std::any extra{};     ///< what JSON cannot carry (callbacks); read with std::any_cast
-    bool isModal = false;     ///< overlays: nothing below the overlay gets touches
-    bool keepHidden = false;  ///< gotoScene: keep hidden scenes instead of removing them
+    std::string
+        effect{};    ///< "" (none), "fade", "crossFade", "slideUp", "slideDown", "slideLeft", "slideRight"
+    double time = 0; ///< milliseconds the effect takes
+    SceneParams params{};    ///< handed to every phase of the scene
+    std::any extra{};        ///< what JSON cannot carry (callbacks); read with std::any_cast
+    bool isModal = false;    ///< overlays: nothing below the overlay gets touches
+    bool keepHidden = false; ///< gotoScene: keep hidden scenes instead of removing them
 };
 
 /// What a scene phase receives.
 struct SceneEvent {
     enum class Phase { Will, Did };
-    Phase phase = Phase::Did;      ///< show and hide come in two phases; create and destroy in one
-    const SceneParams* params;     ///< the params the scene was entered with
-    const std::any* extra;         ///< the options' extra value
-    Scene* parent = nullptr;       ///< for an overlay: the scene below it
+    Phase phase = Phase::Did;            ///< show and hide come in two phases; create and destroy in one
+    const SceneParams* params = nullptr; ///< the params the scene was entered with
+    const std::any* extra = nullptr;     ///< the options' extra value
+    Scene* parent = nullptr;             ///< for an overlay: the scene below it
     /// The params' JSON.
     const nlohmann::json& json() const { return params->json(); }
 };
