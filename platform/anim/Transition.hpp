@@ -23,6 +23,7 @@ class TransitionHandle {
 
     /// True while the transition is scheduled (waiting for its delay, running or paused).
     bool active() const;
+    /// Same as `active`.
     explicit operator bool() const { return active(); }
     /// Cancels it (onCancel runs); true when it was still running.
     bool cancel() const;
@@ -70,6 +71,7 @@ class Transitions {
     Transitions();
     /// Transitions on a clock of the caller's (tests).
     explicit Transitions(const Clock& clock);
+    /// Forgets every transition; handles read as empty.
     ~Transitions();
     Transitions(const Transitions&) = delete;
     Transitions& operator=(const Transitions&) = delete;

@@ -35,6 +35,7 @@ using FrameListener = std::function<void(const FrameEvent&)>;
 /// clock advances one frame. While suspended no frame runs and the clock stands still.
 class App {
   public:
+    /// An app loop that has not started.
     App();
     ~App();
     App(const App&) = delete;
@@ -62,8 +63,11 @@ class App {
     void resume();
     /// Sends applicationExit and ends `run`.
     void exit();
+    /// True between a suspension and the resume.
     bool suspended() const { return suspended_; }
+    /// True once exit was sent.
     bool exiting() const { return exiting_; }
+    /// True once application start was sent.
     bool started() const { return started_; }
 
     /// Registers a listener for system events.
@@ -85,11 +89,13 @@ class App {
     void scheduleScreenshot(const std::string& path, std::optional<std::uint64_t> frame);
     /// Maps window positions to content units: pixels, or fractions of the window for fingers.
     using PositionMapper = std::function<void(bool fraction, double x, double y, double& cx, double& cy)>;
+    /// Sets how SDL positions become content units (init sets the display's).
     void setPositionMapper(PositionMapper mapper) { toContent_ = std::move(mapper); }
     /// Plays an input script from its frames on.
     void setInputScript(InputScript script);
     /// Whether frames wait for the wall clock (windowed) or run at once (headless).
     void setHeadless(bool headless) { headless_ = headless; }
+    /// True when frames do not wait for the wall clock.
     bool headless() const { return headless_; }
     /// Ends `run` after this many frames in total (0: no limit).
     void setFrameLimit(std::uint64_t frames) { frameLimit_ = frames; }

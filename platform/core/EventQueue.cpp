@@ -16,7 +16,8 @@ std::size_t EventQueue::drain() {
         batch.swap(queue_);
     }
     // One failing completion must not take the rest of the batch with it.
-    for (auto& fn : batch) runGuarded("event queue callback", fn);
+    for (auto& fn : batch)
+        runGuarded("event queue callback", fn);
     return batch.size();
 }
 

@@ -17,6 +17,7 @@ struct ListenerSlot {
 class ListenerHandle {
   public:
     ListenerHandle() = default;
+    /// A handle on a list's slot (lists make these).
     explicit ListenerHandle(std::weak_ptr<detail::ListenerSlot> slot) : slot_(std::move(slot)) {}
 
     /// True while the listener is registered.
@@ -24,6 +25,7 @@ class ListenerHandle {
         auto s = slot_.lock();
         return s && s->alive;
     }
+    /// Same as `active`.
     explicit operator bool() const { return active(); }
     /// Unregisters the listener; safe from inside the listener itself and on an empty handle.
     void remove() {

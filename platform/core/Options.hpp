@@ -36,6 +36,7 @@ struct Options {
 struct ParsedOptions {
     Options options;
     std::string error; ///< "" when parsing succeeded
+    /// True when parsing succeeded.
     bool ok() const { return error.empty(); }
 };
 

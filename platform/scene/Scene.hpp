@@ -24,6 +24,7 @@ class SceneParams {
   public:
     /// An empty object.
     SceneParams();
+    /// Wraps a JSON value.
     template <class J>
     requires std::same_as<std::remove_cvref_t<J>, nlohmann::json> SceneParams(J&& j)
         : json_(std::make_shared<const std::remove_cvref_t<J>>(std::forward<J>(j))) {}
@@ -60,6 +61,7 @@ struct SceneEvent {
 /// what it starts: timers, transitions and listeners registered with `own` end when it hides.
 class Scene {
   public:
+    /// Scenes are destroyed by the manager after their destroy phase.
     virtual ~Scene();
 
     /// Builds the view; runs once per life of the scene, before its first show.
@@ -73,6 +75,7 @@ class Scene {
 
     /// The scene's group in the stage.
     Group& view() { return *view_; }
+    /// The view as a shared pointer, for transitions and weak references.
     std::shared_ptr<Group> viewPtr() const { return view_; }
     /// The name it was registered under.
     const std::string& name() const { return name_; }

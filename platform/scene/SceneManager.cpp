@@ -184,7 +184,8 @@ void SceneManager::runPending() {
         auto op = std::move(pending_.front());
         pending_.pop_front();
         operating_ = true;
-        op();
+        // A release or phase that throws must not leave the manager locked with requests waiting.
+        runGuarded("scene change", op);
         operating_ = false;
     }
 }
@@ -362,7 +363,7 @@ void SceneManager::update() {
     auto finished = std::move(effect_);
     input_->setBlocked(false);
     operating_ = true;
-    finished->done();
+    runGuarded("scene change", finished->done);
     operating_ = false;
     runPending();
 }

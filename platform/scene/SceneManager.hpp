@@ -22,7 +22,9 @@ using SceneFactory = std::function<std::unique_ptr<Scene>()>;
 /// their turn and run in order.
 class SceneManager {
   public:
+    /// A manager on the process clock and input, with no root until `setRoot`.
     SceneManager();
+    /// Drops every scene without calling its phases.
     ~SceneManager();
     SceneManager(const SceneManager&) = delete;
     SceneManager& operator=(const SceneManager&) = delete;
