@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -338,6 +339,14 @@ TEST(ResourcesTest, StringTableHasEveryLanguageForEveryKey) {
         EXPECT_EQ(url.get<std::string>().rfind("http", 0), 0u) << lang;
     for (const char* pack : {"se.quorvel.trundlewop", "se.quorvel.trundlewop2", "se.quorvel.trundlewop3"})
         EXPECT_TRUE(table.at("packs").contains(pack)) << pack;
+}
+
+// The analytics tracker reads the user agent from the address this page asks for.
+TEST(ResourcesTest, UserAgentPageReportsTheAgent) {
+    std::ifstream in(kRoot / "Libs/GoogleAnalytics/ua.html");
+    ASSERT_TRUE(in);
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(page.find("userAgent=\" + encodeURIComponent(navigator.userAgent)"), std::string::npos);
 }
 
 } // namespace
