@@ -1,7 +1,7 @@
 #include "Libs/FirebaseAnalyticsSdk.hpp"
 
+#include "Classes/Globals.hpp"
 #include "platform/core/Clock.hpp"
-#include "platform/core/Log.hpp"
 #include "platform/fs/Files.hpp"
 
 #include <fstream>
@@ -23,11 +23,11 @@ void FirebaseAnalyticsSdk::append(const json& line) {
     const std::string text = out.dump(-1, ' ', false, json::error_handler_t::replace);
     std::ofstream f(file_, std::ios::app | std::ios::binary);
     if (!f) {
-        platform::logWarning("Analytics", "Cannot append to " + file_.string());
+        LOGGER.warning("Analytics", "Cannot append to " + file_.string());
         return;
     }
     f << text << '\n';
-    platform::logDebug("Analytics", "SDK " + text);
+    LOGGER.debug("Analytics", "SDK " + text);
 }
 
 void FirebaseAnalyticsSdk::initialise() {

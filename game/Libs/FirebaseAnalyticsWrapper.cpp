@@ -1,6 +1,6 @@
 #include "Libs/FirebaseAnalyticsWrapper.hpp"
 
-#include "platform/core/Log.hpp"
+#include "Classes/Globals.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -43,24 +43,23 @@ std::unique_ptr<FirebaseAnalyticsWrapper> FirebaseAnalyticsWrapper::create(bool 
 }
 
 void FirebaseAnalyticsWrapper::init() {
-    platform::logDebug("Analytics", "Firebase init");
+    LOGGER.debug("Analytics", "Firebase init");
     if (sdk_) sdk_->initialise();
 }
 
 void FirebaseAnalyticsWrapper::logEvent(const std::string& eventId, const json& params) {
-    platform::logDebug("Analytics", "Firebase log eventId: " + eventId);
-    platform::log(platform::LogLevel::Dump, "Analytics",
-                  params.dump(2, ' ', false, json::error_handler_t::replace));
+    LOGGER.debug("Analytics", "Firebase log eventId: " + eventId);
+    LOGGER.dump("Analytics", params);
     if (sdk_) sdk_->logEvent(eventId, params);
 }
 
 void FirebaseAnalyticsWrapper::setUserProperties(const std::string& name, const json& property) {
-    platform::logDebug("Analytics", "Firebase set user property: " + name + " = " + plain(property));
+    LOGGER.debug("Analytics", "Firebase set user property: " + name + " = " + plain(property));
     if (sdk_) sdk_->setUserProperty(name, property);
 }
 
 void FirebaseAnalyticsWrapper::setCurrentScreen(const json& screenName, const std::string& screenClass) {
-    platform::logDebug("Analytics", "Firebase set current screen: " + plain(screenName) + ", " + screenClass);
+    LOGGER.debug("Analytics", "Firebase set current screen: " + plain(screenName) + ", " + screenClass);
     if (sdk_) sdk_->setCurrentScreen(screenName, screenClass);
 }
 

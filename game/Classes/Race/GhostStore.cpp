@@ -1,6 +1,6 @@
 #include "Classes/Race/GhostStore.hpp"
 
-#include "platform/core/Log.hpp"
+#include "Classes/Globals.hpp"
 #include "platform/fs/Files.hpp"
 
 namespace game::race {
@@ -21,9 +21,9 @@ GhostLookup loadGhost(const std::string& appId, int levelId, const std::string& 
     GhostLookup found = findGhost(ghostCandidates(appId, levelId, carAsset), carCount, read);
     for (const GhostLookup::Line& l : found.lines) {
         if (l.warning)
-            platform::logWarning("Game", l.text);
+            LOGGER.warning("Game", l.text);
         else
-            platform::logDebug("Game", l.text);
+            LOGGER.debug("Game", l.text);
     }
     return found;
 }

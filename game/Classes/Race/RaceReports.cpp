@@ -2,36 +2,9 @@
 
 #include "Classes/Race/FinishOrder.hpp"
 #include "Classes/Race/RaceNumbers.hpp"
+#include "Classes/Utils.hpp"
 
 namespace game::race {
-
-std::string urlEncode(const std::string& str) {
-    std::string crlf;
-    for (char ch : str) {
-        if (ch == '\n')
-            crlf += "\r\n";
-        else if (ch == '\\')
-            crlf += '-';
-        else
-            crlf += ch;
-    }
-    static const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char ch : crlf) {
-        const bool keep = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-                          ch == ' ' || ch == '.';
-        if (ch == ' ')
-            out += '+';
-        else if (keep)
-            out += static_cast<char>(ch);
-        else {
-            out += '%';
-            out += kHex[ch >> 4];
-            out += kHex[ch & 15];
-        }
-    }
-    return out;
-}
 
 std::string versionTag(const std::string& version) {
     std::string out;
@@ -60,8 +33,8 @@ std::string highscoreQuery(const HighscoreReport& r) {
         .add("id", r.userId)
         .add("p", r.packNumber)
         .add("l", r.levelId)
-        .add("c", urlEncode(r.carAsset))
-        .add("dr", urlEncode(r.driverAsset))
+        .add("c", game::urlEncode(std::string_view(r.carAsset)))
+        .add("dr", game::urlEncode(std::string_view(r.driverAsset)))
         .add("t", r.time)
         .add("v", versionTag(r.version));
     return q.text;
@@ -75,8 +48,8 @@ std::string statsQuery(const StatsReport& r) {
         .add("r", r.raceCount)
         .add("p", r.packNumber)
         .add("l", r.levelId)
-        .add("c", urlEncode(r.carAsset))
-        .add("dr", urlEncode(r.driverAsset))
+        .add("c", game::urlEncode(std::string_view(r.carAsset)))
+        .add("dr", game::urlEncode(std::string_view(r.driverAsset)))
         .add("t", r.time)
         .add("pos", r.position);
     if (r.unlockedLevel) q.add("ul", *r.unlockedLevel);

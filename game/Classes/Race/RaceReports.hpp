@@ -4,8 +4,6 @@
 
 namespace game::race {
 
-/// The query value form the maker's endpoints expect for texts.
-std::string urlEncode(const std::string& str);
 /// The app version as the endpoints want it: "3.0" gives "30".
 std::string versionTag(const std::string& version);
 

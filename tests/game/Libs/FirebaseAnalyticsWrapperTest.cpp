@@ -1,5 +1,5 @@
 #include "Libs/FirebaseAnalyticsWrapper.hpp"
-#include "platform/core/Log.hpp"
+#include "Classes/Globals.hpp"
 #include "platform/fs/Files.hpp"
 
 #include <filesystem>
@@ -19,13 +19,19 @@ struct Firebase : ::testing::Test {
               ("brummo_fb_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         platform::fs::setDataDir(dir);
-        platform::setLogSink([this](platform::LogLevel, std::string_view tag, std::string_view m) {
-            if (tag == "Analytics") lines.emplace_back(m);
-        });
+        resetGlobals();
+        LOGGER.setLogLevel(LogLevel::Dump);
+        LOGGER.setConsole([this](std::string_view line) { lines.emplace_back(line); });
     }
     void TearDown() override {
-        platform::setLogSink(nullptr);
+        LOGGER.setConsole(nullptr); // the capture dies with the fixture
+        resetGlobals();
         std::filesystem::remove_all(dir);
+    }
+    bool logged(const std::string& text) const {
+        for (const std::string& l : lines)
+            if (l.find(text) != std::string::npos && l.find("Analytics") != std::string::npos) return true;
+        return false;
     }
     std::vector<json> recorded() {
         std::vector<json> out;
@@ -55,11 +61,9 @@ TEST_F(Firebase, DeviceForwardsEveryCallToTheEventLog) {
     EXPECT_EQ(rec[2]["value"], 4);
     EXPECT_EQ(rec[3]["screenName"], 3) << "a numeric screen name is forwarded as given";
     EXPECT_EQ(rec[3]["screenClass"], "Game");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Firebase set current screen: 3, Game"), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Firebase set user property: user_level = 4"),
-              lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Firebase log eventId: earn_virtual_currency"),
-              lines.end());
+    EXPECT_TRUE(logged("Firebase set current screen: 3, Game"));
+    EXPECT_TRUE(logged("Firebase set user property: user_level = 4"));
+    EXPECT_TRUE(logged("Firebase log eventId: earn_virtual_currency"));
 }
 
 TEST_F(Firebase, SimulatorAndOtherKindsOnlyLog) {
@@ -70,5 +74,8 @@ TEST_F(Firebase, SimulatorAndOtherKindsOnlyLog) {
         fb->logEvent("level_up", {{"level", 2}});
     }
     EXPECT_TRUE(recorded().empty());
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Firebase init"), 2);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.find("Firebase init") != std::string::npos; }),
+        2);
 }

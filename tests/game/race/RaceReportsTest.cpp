@@ -4,19 +4,12 @@
 
 using namespace game::race;
 
-TEST(UrlEncode, MatchesTheEndpointForm) {
-    EXPECT_EQ(urlEncode("ice cream-truck"), "ice+cream%2Dtruck");
-    EXPECT_EQ(urlEncode("a\\b"), "a%2Db");
-    EXPECT_EQ(urlEncode("l1\nl2"), "l1%0D%0Al2");
-    EXPECT_EQ(urlEncode("caf\xC3\xA9 v1.0_x"), "caf%C3%A9+v1.0%5Fx");
-    EXPECT_EQ(urlEncode(""), "");
-}
-
 TEST(HighscoreReport, ExactQuery) {
-    HighscoreReport r{42, 3, 7, "fire truck", "cat", 45123.5, "3.0"};
-    EXPECT_EQ(highscoreQuery(r), "hs=1&id=42&p=3&l=7&c=fire+truck&dr=cat&t=45123.5&v=30");
+    // Asset names are encoded as the endpoints expect.
+    HighscoreReport r{42, 3, 7, "fire truck", "caf\xC3\xA9-x", 45123.5, "3.0"};
+    EXPECT_EQ(highscoreQuery(r), "hs=1&id=42&p=3&l=7&c=fire+truck&dr=caf%C3%A9%2Dx&t=45123.5&v=30");
     r.time = 45000;
-    EXPECT_EQ(highscoreQuery(r), "hs=1&id=42&p=3&l=7&c=fire+truck&dr=cat&t=45000&v=30");
+    EXPECT_EQ(highscoreQuery(r), "hs=1&id=42&p=3&l=7&c=fire+truck&dr=caf%C3%A9%2Dx&t=45000&v=30");
 }
 
 TEST(StatsReport, ExactQueryWithAndWithoutUnlockedLevel) {
