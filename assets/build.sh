@@ -3,6 +3,8 @@
 # Usage: build.sh ASSETS_DIR OUT_DIR [WORK_DIR]
 #   PNG2JPG  the JPEG writer CMake builds from src/tools/png2jpg.cpp (needed for .jpg targets)
 #   JOBS     parallel jobs (default: all cores)
+#   PACKS_DIR  where files of downloadable packs go (sources under <kind>/Packs/<pack id>/; default
+#            OUT_DIR/../packs): they belong in the pack's archive, not in the app's resources
 # Only targets older than their sources are rebuilt, so a second run with nothing changed is quick.
 set -euo pipefail
 
@@ -62,24 +64,19 @@ out="$(cd "$2" && pwd)"
 work="${3:-$out.work}"
 mkdir -p "$work"
 work="$(cd "$work" && pwd)"
+packs="${PACKS_DIR:-$(dirname "$out")/packs}"
+export PYTHONDONTWRITEBYTECODE=1
+
+# dest REL: where a resource path is built; "Packs/<id>/..." goes to the downloadable packs' folder.
+dest() {
+    case "$1" in
+    Packs/*) echo "$packs/${1#Packs/}" ;;
+    *) echo "$out/$1" ;;
+    esac
+}
 jobs="${JOBS:-$(nproc)}"
-mkdir -p "$out" "$work"
 
-# 1. Files kept as they are.
-if [ -d "$src/tree" ]; then
-    cp -a "$src/tree/." "$out/"
-fi
-
-# 2. Generated SVG families (cars, drivers, themes, ...). Generators rewrite a file only when its text
-#    changes, so the rasteriser's timestamp check still sees what is new.
-gen_svg="$work/gen-svg"
-mkdir -p "$gen_svg"
-for g in "$src"/gen/*.py; do
-    [ -e "$g" ] || continue
-    python3 "$g" "$gen_svg"
-done
-
-# newer TARGET SOURCE...: true when TARGET is missing or older than any SOURCE.
+# stale TARGET SOURCE...: true when TARGET is missing or older than any SOURCE.
 stale() {
     local t="$1" s
     shift
@@ -89,6 +86,40 @@ stale() {
     done
     return 1
 }
+
+# Every file this run stands for; outputs of an earlier run that are not listed any more are removed.
+outputs="$work/outputs.txt"
+: >"$outputs.new"
+
+# 1. Files kept as they are.
+if [ -d "$src/tree" ]; then
+    (cd "$src/tree" && find . -path ./Packs -prune -o -type f ! -name .keep -print) | while IFS= read -r f; do
+        f="${f#./}"
+        echo "$out/$f" >>"$outputs.new"
+        if stale "$out/$f" "$src/tree/$f"; then
+            mkdir -p "$(dirname "$out/$f")"
+            cp -p "$src/tree/$f" "$out/$f"
+        fi
+    done
+    if [ -d "$src/tree/Packs" ]; then
+        mkdir -p "$packs"
+        cp -a "$src/tree/Packs/." "$packs/"
+    fi
+fi
+
+# 2. Generated SVG families (cars, drivers, themes, ...). Generators rewrite a file only when its text
+#    changes, so the rasteriser's timestamp check still sees what is new.
+gen_svg="$work/gen-svg"
+mkdir -p "$gen_svg"
+export GEN_MANIFEST="$work/gen-manifest.txt"
+: >"$GEN_MANIFEST"
+for g in "$src"/gen/*.py; do
+    [ -e "$g" ] || continue
+    case "$(basename "$g")" in _*) continue ;; esac
+    python3 "$g" "$gen_svg"
+done
+(cd "$gen_svg" && find . -name '*.svg' -type f | sed 's|^\./||' | sort) | comm -23 - <(sort -u "$GEN_MANIFEST") |
+    while IFS= read -r f; do rm -f "$gen_svg/$f"; done
 
 joblist="$work/jobs.txt"
 : >"$joblist"
@@ -110,8 +141,10 @@ for root in "$src/svg" "$gen_svg"; do
             exit 1
         fi
         seen[$base.$ext]="$f"
-        if stale "$out/$base@4x.$ext" "$f" || stale "$out/$base.$ext" "$f"; then
-            echo "svg $f $out/$base $ext $work" >>"$joblist"
+        b="$(dest "$base")"
+        printf '%s\n' "$b.$ext" "$b@2x.$ext" "$b@4x.$ext" >>"$outputs.new"
+        if stale "$b@4x.$ext" "$f" || stale "$b.$ext" "$f"; then
+            echo "svg $f $b $ext $work" >>"$joblist"
         fi
     done < <(find "$root" -name '*.svg' -type f | sort)
 done
@@ -125,8 +158,10 @@ if [ -d "$src/sounds" ]; then
         *.wav | *.mp3) target="$rel" ;;
         *) target="$rel.mp3" ;;
         esac
-        if stale "$out/$target" "$f" "$src/sounds/lib.sh"; then
-            echo "sound $f $out/$target $work" >>"$joblist"
+        t="$(dest "$target")"
+        echo "$t" >>"$outputs.new"
+        if stale "$t" "$f" "$src/sounds/lib.sh"; then
+            echo "sound $f $t $work" >>"$joblist"
         fi
     done < <(find "$src/sounds" -path "$src/sounds/lib.sh" -prune -o -path "$src/sounds/parts" -prune -o \
         -name '*.sh' -type f -print | sort)
@@ -141,6 +176,11 @@ if [ -s "$joblist" ]; then
     xargs -P "$jobs" -L 1 bash "$here/build.sh" --job <"$joblist"
 fi
 
+if [ -f "$outputs" ]; then
+    sort -u "$outputs" | comm -23 - <(sort -u "$outputs.new") | while IFS= read -r f; do rm -f "$f"; done
+fi
+mv "$outputs.new" "$outputs"
+
 # 5. Fonts from Debian's packages, each with its licence beside it: "<name> <font file> <licence file>".
 if [ -f "$src/fonts.txt" ]; then
     while read -r name font licence; do
@@ -150,9 +190,9 @@ if [ -f "$src/fonts.txt" ]; then
             exit 1
         fi
         mkdir -p "$(dirname "$out/$name")"
-        stale "$out/$name" "$font" && cp "$font" "$out/$name"
+        if stale "$out/$name" "$font"; then cp "$font" "$out/$name"; fi
         lic="$out/${name%.*}.LICENSE.txt"
-        stale "$lic" "$licence" && cp "$licence" "$lic"
+        if stale "$lic" "$licence"; then cp "$licence" "$lic"; fi
     done <"$src/fonts.txt"
 fi
 

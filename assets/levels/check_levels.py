@@ -37,7 +37,9 @@ COLOUR = re.compile(r"^#[0-9A-Fa-f]{8}$")
 SPEED = 600.0  # assumed average speed of a toy car, map px per second
 MIN_S, MAX_S = 30, 90
 MAX_SLOPE = 0.5  # drivable outline, about 26.5 degrees
-AI_ROOM = 900  # computer cars start up to 3 x 2900 / 10 px behind the start
+RED_REACH = 200  # a red gem's centre above the ground, px
+AI_ROOM = 900
+RUN_UP = 500  # level ground before a ramp, px  # computer cars start up to 3 x 2900 / 10 px behind the start
 
 
 def is_num(v):
@@ -304,6 +306,7 @@ class Level:
                 self.terrain.append([(o["x"] + q["x"], o["y"] + q["y"]) for q in pts])
 
     def check_gems(self, coins):
+        self.red_objs = [o for o, p in coins if p.get("isRed")]
         reds = [i for i, (_o, p) in enumerate(coins, start=1) if p.get("isRed")]
         if len(reds) != 5:
             self.err(f"needs five red gems, has {len(reds)}")
@@ -323,6 +326,12 @@ class Level:
                 self.err(f"hill {o['id']}: {w} x {h} is too steep (width at least 5.4 x height)")
             if pe == "ramp" and h > 0.5 * w:
                 self.err(f"ramp {o['id']}: {w} x {h} is too steep")
+            if pe == "ramp" and not o["gid"] & FLIP_X and self.terrain:
+                base = o["y"]
+                level = [self.surface(o["x"] - dx) for dx in range(0, RUN_UP + 1, 50)]
+                if any(y is None or abs(y - base) > 3 for y in level):
+                    # met slowly, straight off a climb, a car stalls with its belly on the lip
+                    self.err(f"ramp {o['id']}: needs {RUN_UP} px of level ground before it")
             if pe == "ramp" and o["gid"] & FLIP_X:
                 # a mirrored ramp shows its upright back to a car coming from the left
                 if not any(q is not o and qpe == "ramp" and not q["gid"] & FLIP_X and
@@ -371,6 +380,16 @@ class Level:
             if abs(y - prev) / 16 > MAX_SLOPE:
                 self.err(f"ground at x {x:.0f} is too steep to climb")
                 return
+        for poly in self.terrain:
+            for a, b in zip(poly, poly[1:] + poly[:1]):
+                if math.dist(a, b) < 1:
+                    self.err(f"terrain points {a} and {b} are closer than 1 px (the chain needs gaps)")
+        for o in getattr(self, "red_objs", []):
+            cx, cy = o["x"] + o["width"] / 2, o["y"] - o["height"] / 2
+            ground = self.surface(cx)
+            if ground is not None and ground - cy > RED_REACH:
+                self.err(f"red gem {o['id']} floats {ground - cy:.0f} px above the ground,"
+                         f" out of a driving car's reach")
 
 
 def check_shapes(data, name="customShapes.json"):
@@ -455,7 +474,7 @@ def listed_images():
     if not os.path.exists(IMAGES_TXT):
         return set()
     with open(IMAGES_TXT, encoding="utf-8") as f:
-        return {ln.strip() for ln in f if ln.strip() and not ln.startswith("#")}
+        return {ln.split()[0] for ln in f if ln.strip() and not ln.startswith("#")}
 
 
 def self_test():
@@ -520,6 +539,12 @@ def self_test():
         ("bad colour", lambda m: named(m, "dummySensor")[0].setdefault("properties", []).append(
             {"name": "fillColor", "type": "string", "value": "red"}), "#AARRGGBB"),
         ("duplicate id", lambda m: typed(m, "coin")[1].update(id=typed(m, "coin")[0]["id"]), "unique"),
+        ("red gem in the sky", lambda m: named(m, "redGem4")[0].update(y=named(m, "redGem4")[0]["y"] - 400),
+         "out of a driving car's reach"),
+        ("ramp off a climb", lambda m: m["layers"][2]["objects"].append(
+            {"id": 99998, "name": "ramp", "type": "ground", "gid": 6, "x": 3000, "y": 1280, "width": 208,
+             "height": 96, "rotation": 0, "visible": True,
+             "properties": [{"name": "peName", "type": "string", "value": "ramp"}]}), "level ground before it"),
         ("far too long", lambda m: typed(m, "finish")[0].update(x=typed(m, "finish")[0]["x"] + 60000),
          "keep it within"),
     ]

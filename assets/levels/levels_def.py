@@ -6,7 +6,8 @@ A step is (operation, positional arguments..., {keyword arguments}); see README.
   slope n dy             straight climb (dy < 0) or descent (dy > 0) over n px
   waves n amp count      `count` smooth humps of height amp over n px
   pit width depth        a dip with a flat floor of `width`; zone="mud" etc. on its floor
-  ramp                   a launch ramp and a landing stretch (boost=True: AI jumps at the lip)
+  ramp                   a run-up, a launch ramp with a mirrored one behind, a long landing
+                         (boost=True: computer cars jump near the top)
   tent                   a ramp and a mirrored ramp back to back
   hill                   a hill tile (width >= 440 per 80 px of height)
   boxes                  loose boxes (count, stack) with a jump sensor before them
@@ -14,7 +15,10 @@ A step is (operation, positional arguments..., {keyword arguments}); see README.
   zone kind n            n px of "mud", "water" or "snow"
 Common keywords: gems (blue gems on the step), red (a red gem, height above the ground).
 Every level has exactly five `red` marks.
+A level given as TILED instead is edited in the Tiled editor and never rewritten.
 """
+
+TILED = "tiled"
 
 
 

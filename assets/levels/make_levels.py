@@ -30,6 +30,11 @@ START_X = 1150  # room behind the start for three computer cars (up to 3 x 2900 
 RUNOUT = 1400  # flat track after the finish line
 MAX_SLOPE = 0.47  # steepest gradient of the drivable outline (about 25 degrees)
 FLIGHT = 900  # flat landing room after a launch ramp
+RUN_UP = 600  # level ground before a ramp
+# Red gems stay where a driving car's body passes (its chassis reaches about 130 px above the
+# ground), or just above the lip of a ramp, so all five can be taken without a perfect jump.
+RED_REACH = 120
+RED_FLIGHT = 70
 
 # Tile images: path below the resource root "Resource/", natural size. Paths stored in the
 # level keep the editor's "../../" prefix (levels live two folders below "Resource/").
@@ -116,7 +121,7 @@ class Track:
         self.flats.append((x0, self.x, self.y))
         self._gem_row(x0 + 120, self.x - 120, gems, gem_h)
         if red is not None:
-            self.reds.append(((x0 + self.x) / 2, red))
+            self.reds.append(((x0 + self.x) / 2, min(red, RED_REACH)))
 
     def slope(self, n, dy, gems=0, red=None, gem_h=80):
         if abs(dy) / n > MAX_SLOPE:
@@ -128,7 +133,7 @@ class Track:
             self._point(x0 + n * i / steps, y0 + dy * i / steps)
         self._gem_row(x0 + 100, self.x - 100, gems, gem_h)
         if red is not None:
-            self.reds.append(((x0 + self.x) / 2, red))
+            self.reds.append(((x0 + self.x) / 2, min(red, RED_REACH)))
 
     def waves(self, n, amp, count, gems=0, red=None, gem_h=90):
         """`count` smooth humps of height `amp` (negative amp: dips)."""
@@ -144,7 +149,7 @@ class Track:
         if red is not None:
             # on the crest of the middle hump
             k = count // 2
-            self.reds.append((x0 + wl * (k + 0.5), red))
+            self.reds.append((x0 + wl * (k + 0.5), min(red, RED_REACH)))
 
     def pit(self, width, depth, zone=None, gems=0, red=None, jump=True):
         """A dip with a flat floor and straight sides; optionally a zone on its floor."""
@@ -167,23 +172,37 @@ class Track:
                 t = (i + 1) / (gems + 1)
                 self.blues.append((x0 + span * t, 140 + 180 * math.sin(math.pi * t)))
         if red is not None:
-            self.reds.append(((x0 + self.x) / 2, red))
+            self.reds.append(((x0 + self.x) / 2, min(red, RED_REACH)))
         self.busy.append((x0, self.x))
 
     # -- pieces on level ground --------------------------------------------------------
+    def run_up(self):
+        """Level ground before a ramp: a car that meets a ramp slowly, straight off a climb,
+        can stall with its belly on the lip."""
+        have = 0
+        if self.flats and abs(self.flats[-1][1] - self.x) < 0.5:
+            have = self.flats[-1][1] - self.flats[-1][0]
+        if have < RUN_UP:
+            self.flat(RUN_UP - have)
+
     def ramp(self, width=208, height=96, gems=0, red=None, boost=False):
-        """A launch ramp rising to the right, then a flat landing stretch."""
+        """A launch ramp, then a long landing stretch. A mirrored ramp stands behind it: a car
+        that reaches a bare lip too slowly can stall with its belly on the edge and its front
+        wheel in the air, and a computer car cannot jump itself free."""
+        self.run_up()
         x0 = self.x
         self._tile("ramp", x0, self.y, width, height, ground=True, pe="ramp")
+        self._tile("ramp", x0 + width, self.y, width, height, ground=True, pe="ramp", flip=True)
         if boost:
-            # a jump right at the lip sends computer cars higher
+            # a jump near the top sends computer cars higher
             self.sensor("jump", x0 + width * 0.75, width * 0.25, top=self.y - height - 40)
-        self.flat(width + FLIGHT)
+        self.flat(2 * width + FLIGHT)
         self._flight_gems(x0 + width, height, gems, red)
-        self.busy.append((x0, x0 + width + 200))
+        self.busy.append((x0, x0 + 2 * width + 200))
 
     def tent(self, width=208, height=96, gems=0, red=None):
         """A ramp and a mirrored ramp back to back: up, over and down."""
+        self.run_up()
         x0 = self.x
         self._tile("ramp", x0, self.y, width, height, ground=True, pe="ramp")
         self._tile("ramp", x0 + width, self.y, width, height, ground=True, pe="ramp", flip=True)
@@ -199,7 +218,7 @@ class Track:
             t = (i + 1) / (gems + 1)
             self.blues.append((x0 + width * t, 60 + height * math.sin(math.pi * t) + 30))
         if red is not None:
-            self.reds.append((x0 + width / 2, height + red))
+            self.reds.append((x0 + width / 2, height + min(red, RED_REACH - 30)))
         self.busy.append((x0, x0 + width))
 
     def boxes(self, count=1, stack=1, gems=0, red=None, delay=None):
@@ -223,7 +242,7 @@ class Track:
         spacing = 360
         for i in range(count):
             cx = x0 + 200 + i * spacing
-            cy = self.y + radius - 22
+            cy = self.y + radius - 16  # 16 px high: even the sled's low belly clears it
             self.ground.append(self._obj(
                 "bump", "mockup", cx - radius, cy - radius, 2 * radius, 2 * radius,
                 ellipse=True,
@@ -255,7 +274,7 @@ class Track:
             t = (i + 1) / (gems + 1)
             self.blues.append((x_lip + 120 + 560 * t, height + 80 + 200 * math.sin(math.pi * t)))
         if red is not None:
-            self.reds.append((x_lip + 400, height + red))
+            self.reds.append((x_lip + 400, height + min(red, RED_FLIGHT)))
 
     def _gem_row(self, x0, x1, count, height):
         for i in range(count):
@@ -521,6 +540,9 @@ def main():
         for n, desc in enumerate(levels, start=1):
             if wanted and (pack, str(n)) not in wanted:
                 continue
+            if desc == levels_def.TILED:
+                print(f"{pack} world{n}: edited in Tiled, left as it is")
+                continue
             t = build_level(desc, n, target_length(k, n))
             data = t.to_tiled(seed=hash_seed(pack, n))
             path = os.path.join(ASSETS, "src", PACKS[pack], f"world{n}.json")
@@ -577,9 +599,31 @@ def write_images_list():
         ("Pack grid tiles named by the pack catalogue", icons),
         ("Packaged promo pictures named by the promo fallback configuration", promo_files),
     ]
-    lines = ["# Made by make_levels.py; check_levels.py fails when a level uses a picture not listed."]
+    size = {}
+    for _key, path, w, h, themed in TILES:
+        name = path.rsplit("/", 1)[1]
+        size["Resource/" + path] = f"{w}x{h}"
+        if themed:
+            for t in THEMES:
+                size[f"Resource/Images/Tiles/Themes/{t}/{name}"] = f"{w}x{h}"
+    for t in THEMES:
+        size[f"Resource/Images/Tiles/Themes/{t}/groundFill.png"] = "64x64 texture, repeats"
+        size[f"Resource/Images/Tiles/Themes/{t}/parallax.png"] = "background, repeats sideways"
+    for fill in ZONE_FILL.values():
+        size["Resource/Images/Tiles/" + fill] = "64x64 texture, repeats"
+    for fill in ("mudFill.png", "mudFillSolid.png"):
+        size["Resource/Images/Tiles/Themes/candy/" + fill] = "64x64 texture, repeats"
+    for p in packs:
+        if p.endswith(".png") and "/Levels/" in p:
+            size[p] = "140x160"
+
+    def line(p):
+        return f"{p}  {size[p]}" if p in size else p
+
+    lines = ["# Made by make_levels.py; check_levels.py fails when a level uses a picture not listed.",
+             "# Each line: path below the resource root, then the size the game draws it at."]
     for title, items in sections:
-        lines += ["", f"# {title}"] + sorted(items)
+        lines += ["", f"# {title}"] + [line(p) for p in sorted(items)]
     with open(check_levels.IMAGES_TXT, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
 

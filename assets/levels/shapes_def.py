@@ -59,11 +59,12 @@ def fixture(fid, density, friction, verts, sensor=False, filt=None):
 
 def car(name):
     """The firetruck's outline stretched to another body picture; the solid part is kept
-    clear of the ground by at least 10 px (game scale) so that the wheels carry the car."""
+    clear of the ground by at least 20 px (game scale), so that the wheels carry the car over
+    bumps and tent tops instead of its belly."""
     w, h, damper, radius = CARS[name]
     sx, sy = w / FIRETRUCK_W, h / FIRETRUCK_H
     lowest = max(y for *_a, verts in FIRETRUCK for _x, y in verts) * sy
-    floor = 2 * (damper + radius) - 20  # stored scale
+    floor = 2 * (damper + radius - 20)  # stored scale
     squash = min(1.0, floor / lowest)
     out = []
     for fid, density, friction, verts in FIRETRUCK:

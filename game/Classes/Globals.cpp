@@ -1,8 +1,11 @@
 #include "Classes/Globals.hpp"
 
+#include "Classes/AdManagerNew.hpp"
+#include "Classes/GDPRManager.hpp"
 #include "Configs/CarConfig.hpp"
 #include "Configs/CoreConfig.hpp"
 #include "Configs/EngineConfig.hpp"
+#include "Libs/GoogleAnalytics/GoogleAnalytics.hpp"
 #include "platform/core/Clock.hpp"
 
 #include <cmath>
@@ -19,6 +22,10 @@ int DlcPacksLoaded = 0;
 std::int64_t panelTimeStamp = 0;
 bool shouldPromptForIosReview = false;
 std::string logMessage;
+std::unique_ptr<GDPRManager> gdpr;
+std::unique_ptr<GoogleAnalytics> ga;
+std::unique_ptr<AdManagerNew> adManager;
+std::function<void()> parentLockCallback;
 
 std::map<std::string, std::string> MarketSet;
 std::string urlAppAmazon;
@@ -72,6 +79,10 @@ void resetGlobals() {
     DlcPacksLoaded = 0;
     shouldPromptForIosReview = false;
     logMessage.clear();
+    gdpr.reset();
+    ga.reset();
+    adManager.reset();
+    parentLockCallback = nullptr;
     reduceSize = false;
     currentLocaleShort = "en";
     loadCoreConfig();

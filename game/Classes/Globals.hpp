@@ -6,11 +6,17 @@
 #include "Configs/GameConfig.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace game {
+
+class GDPRManager;
+class AdManagerNew;
+class GoogleAnalytics;
 
 struct IconSize {
     double width = 0;
@@ -44,6 +50,10 @@ extern int DlcPacksLoaded;            // pack downloads this session: 0 at start
 extern std::int64_t panelTimeStamp;   // process start; the panel ad's expand delay counts from it
 extern bool shouldPromptForIosReview; // the system review prompt may be shown in this run
 extern std::string logMessage;        // message of the last unhandled error that was handled
+extern std::unique_ptr<GDPRManager> gdpr;        // the consent store
+extern std::unique_ptr<GoogleAnalytics> ga;      // the app's analytics client; null without a tracking id
+extern std::unique_ptr<AdManagerNew> adManager;  // the ad manager
+extern std::function<void()> parentLockCallback; // the action behind the parental gate
 
 // Framework configuration (CoreConfig, then EngineConfig over it).
 extern std::map<std::string, std::string> MarketSet; // the store ids `Market` is compared with

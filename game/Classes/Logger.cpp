@@ -157,6 +157,8 @@ void Logger::reset() {
     levels_["_global"] = LogLevel::Log;
     lastLog_.clear();
     deviceLog_.clear();
+    simulator_ = false;
+    shortPaths_ = false;
 }
 
 bool Logger::wouldPrint(LogLevel level, std::string_view tag) const {

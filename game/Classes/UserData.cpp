@@ -3,11 +3,11 @@
 #include "Classes/Globals.hpp"
 #include "Configs/CarConfig.hpp"
 #include "platform/core/Clock.hpp"
+#include "platform/core/Uuid.hpp"
 
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <uuid/uuid.h>
 
 namespace game {
 
@@ -333,11 +333,7 @@ void setPackSettingsLookup(PackSettingsLookup lookup) {
 }
 
 std::string newUUID() {
-    uuid_t id;
-    uuid_generate_random(id);
-    char text[37];
-    uuid_unparse_lower(id, text);
-    return text;
+    return platform::makeUuid();
 }
 
 void setDefaults() {

@@ -83,9 +83,4 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
     return pieces;
 }
 
-std::mt19937& randomEngine() {
-    static std::mt19937 engine;
-    return engine;
-}
-
 } // namespace game

@@ -1,6 +1,5 @@
 #pragma once
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +17,5 @@ std::string urlEncode(std::string_view str);
 /// The pieces of `text` between successive occurrences of `separator`, empty pieces included; an empty
 /// separator gives the whole text.
 std::vector<std::string> split(std::string_view text, std::string_view separator);
-
-/// The game's random generator; the configuration seeds it at start.
-std::mt19937& randomEngine();
 
 } // namespace game

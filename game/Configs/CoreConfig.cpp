@@ -2,8 +2,8 @@
 
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
-#include "Classes/Utils.hpp"
 #include "platform/core/Clock.hpp"
+#include "platform/core/Random.hpp"
 
 #include <algorithm>
 
@@ -45,7 +45,7 @@ bool isDebugDevice() {
 }
 
 bool noErrorReporting() {
-    return device().simulator || listed(noErrorReportingList());
+    return isSimulator() || listed(noErrorReportingList());
 }
 
 void loadCoreConfig() {
@@ -58,7 +58,7 @@ void loadCoreConfig() {
     showSettingsButton = true;
     hideFacebookButton = false;
     offlineMode = false;
-    randomEngine().seed(static_cast<unsigned>(platform::clock().epochSeconds()));
+    platform::random().seed(static_cast<std::uint64_t>(platform::clock().epochSeconds()));
 }
 
 } // namespace game

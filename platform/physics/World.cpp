@@ -51,6 +51,32 @@ std::vector<b2Vec2> loopPoints(const Polygon& points) {
     return out;
 }
 
+/// Box2D 2.4 leaves a dynamic body of density 0 with no mass, and so immovable: a weightless driver
+/// or mask welded to a car would nail the car in place. Such a body weighs 1 kg instead, spread over
+/// its shapes as density would spread it, which is what the game's weightless parts were made for.
+void giveMassWhenWeightless(b2Body& body) {
+    if (body.GetMass() > 0) return;
+    float area = 0, inertia = 0;
+    b2Vec2 centre(0, 0);
+    for (b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext()) {
+        b2MassData unit;
+        f->GetShape()->ComputeMass(&unit, 1.0f);
+        area += unit.mass;
+        centre += unit.mass * unit.center;
+        inertia += unit.I;
+    }
+    b2MassData data;
+    data.mass = 1;
+    if (area > 0) {
+        data.center = (1.0f / area) * centre;
+        data.I = inertia / area;
+    } else {
+        data.center.SetZero();
+        data.I = 0.01f; // lines only: a small wheel's worth of inertia
+    }
+    body.SetMassData(&data);
+}
+
 void runHandler(const char* what, const std::function<void()>& call) {
     try {
         call();
@@ -167,6 +193,7 @@ std::shared_ptr<Body> World::createBody(const BodyDef& def) {
     body->fixtures_.resize(def.fixtures.size());
     for (std::size_t i = 0; i < def.fixtures.size(); ++i)
         addFixture(*body, static_cast<int>(i), def.fixtures[i]);
+    if (def.type == BodyType::Dynamic) giveMassWhenWeightless(*body->body_);
     bodies_.push_back(body);
     return body;
 }

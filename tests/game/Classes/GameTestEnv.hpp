@@ -22,7 +22,7 @@ class GameTest : public ::testing::Test {
         platform::fs::setDataDir(dataDir);
         platform::clock().reset();
         platform::clock().setStartEpoch(1700000000);
-        device() = DeviceFacts{};
+        device() = platform::DeviceProfile{};
         resetGlobals();
         LOGGER.setConsole([this](std::string_view line) { lines.emplace_back(line); });
     }

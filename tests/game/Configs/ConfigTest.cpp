@@ -71,7 +71,7 @@ TEST_F(ConfigTest, TestDeviceLists) {
     EXPECT_FALSE(isDebugDevice());
     EXPECT_TRUE(noErrorReporting());
     device().deviceId = "anything";
-    device().simulator = true;
+    device().environment = "simulator";
     EXPECT_TRUE(noErrorReporting());
     EXPECT_FALSE(isDebugDevice());
 }

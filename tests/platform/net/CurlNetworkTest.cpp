@@ -127,8 +127,24 @@ TEST_F(CurlNetworkTest, StalledAndRefusedRequestsEndInErrorsWithoutHoldingUpFram
     net.request(
         closed.url(), "GET", [&](const NetworkEvent& e) { refused.push_back(e); }, quick);
 
-    ASSERT_TRUE(loop.runUntil(net, [&] { return !stalled.empty() && !refused.empty(); }));
-    for (auto* events : {&stalled, &refused}) {
+    // An address from outside must not read local files.
+    std::vector<NetworkEvent> local;
+    net.request(
+        "file:///etc/passwd", "GET", [&](const NetworkEvent& e) { local.push_back(e); }, quick);
+
+    // A download has no overall limit (a pack may take minutes), so only stall detection can end this one.
+    std::vector<NetworkEvent> stalledDownload;
+    net.download(
+        server.url("/stall"), "GET", [&](const NetworkEvent& e) { stalledDownload.push_back(e); }, quick,
+        "pack.zip", dir);
+
+    ASSERT_TRUE(loop.runUntil(net, [&] {
+        return !stalled.empty() && !refused.empty() && !local.empty() && !stalledDownload.empty();
+    }));
+    EXPECT_EQ(local.at(0).response.find("root"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "pack.zip"));
+    EXPECT_FALSE(fs::exists(dir / "pack.zip.part"));
+    for (auto* events : {&stalled, &refused, &local, &stalledDownload}) {
         ASSERT_EQ(events->size(), 1u);
         EXPECT_TRUE(events->front().isError);
         EXPECT_EQ(events->front().status, 0);

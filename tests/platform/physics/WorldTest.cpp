@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 using namespace platform::physics;
@@ -267,6 +268,107 @@ TEST(PhysicsWorld, DisplayObjectFollowsTheBody) {
     EXPECT_NEAR(object->x, 500, 1e-3);
     object.reset();
     run(world, 2); // the object is gone: following just ends
+}
+
+TEST(PhysicsWorld, WeightlessPartsWeighOneKiloAndDoNotPinWhatTheyAreWeldedTo) {
+    World world(0, 30);
+    auto box = dropBox(world, 0, 0);
+    BodyDef maskDef;
+    maskDef.x = 0;
+    maskDef.y = -30;
+    maskDef.fixtures = {{Shape::box(40, 20), 0, 0, 0, true, {}}};
+    auto mask = world.createBody(maskDef);
+    EXPECT_NEAR(mask->mass(), 1, 1e-6);
+    world.createWeldJoint(*box, *mask, 0, 0);
+    box->applyAngularImpulse(2);
+    run(world, 30);
+    EXPECT_GT(box->position().y, 50);
+    EXPECT_GT(box->rotation(), 5);
+    Vec2 a = mask->position(), b = box->position();
+    EXPECT_NEAR(std::hypot(a.x - b.x, a.y - b.y), 30, 1); // still held where it was welded
+    EXPECT_NEAR(mask->rotation(), box->rotation(), 1);
+}
+
+struct GemRecord : BodyUserData {
+    int gemID = 0;
+};
+struct CarPartRecord : BodyUserData {
+    std::string id;
+    bool isPlayer = false;
+};
+
+TEST(PhysicsWorld, HandlersReadTypedRecordsAndSurviveEachOther) {
+    Warnings warnings;
+    World world(0, 30);
+    auto gem = staticSensor(world, 0, 100, 40, 40);
+    auto record = std::make_shared<GemRecord>();
+    record->gemID = 3;
+    gem->setUserData(record);
+    auto wheel = dropBox(world, 0, 0, 10);
+    auto part = std::make_shared<CarPartRecord>();
+    part->id = "wheel";
+    part->isPlayer = true;
+    wheel->setUserData(part);
+    int heard = 0;
+    world.onCollision = [](const CollisionEvent&) { throw std::runtime_error("a faulty handler"); };
+    wheel->onCollision = [&](const Collision& c) {
+        if (c.phase != Phase::Began) return;
+        ASSERT_NE(c.other.userData<GemRecord>(), nullptr);
+        EXPECT_EQ(c.other.userData<GemRecord>()->gemID, 3);
+        EXPECT_EQ(c.other.userData<CarPartRecord>(), nullptr);
+        EXPECT_EQ(c.self.userData<CarPartRecord>()->id, "wheel");
+        ++heard;
+    };
+    run(world, 60);
+    EXPECT_EQ(heard, 1); // the throwing world handler was logged and the body's handler still ran
+    EXPECT_FALSE(warnings.lines.empty());
+}
+
+TEST(PhysicsWorld, InactiveBodiesEndTheirContactsAndKinematicOnesIgnoreGravity) {
+    World world(0, 30);
+    flatGround(world, 100);
+    auto box = dropBox(world, 0, 0);
+    std::vector<Phase> phases;
+    box->onCollision = [&](const Collision& c) { phases.push_back(c.phase); };
+    run(world, 120);
+    ASSERT_FALSE(phases.empty());
+    ASSERT_EQ(phases.back(), Phase::Began); // resting on the ground after a bounce or two
+    std::size_t heard = phases.size();
+    box->setActive(false);
+    EXPECT_FALSE(box->isActive());
+    EXPECT_EQ(phases.size(), heard); // the end is heard after the next step, not inside the call
+    run(world, 1);
+    ASSERT_EQ(phases.size(), heard + 1);
+    EXPECT_EQ(phases.back(), Phase::Ended);
+    double y = box->position().y;
+    run(world, 30);
+    EXPECT_EQ(box->position().y, y);
+
+    BodyDef lift;
+    lift.type = BodyType::Kinematic;
+    auto platform = world.createBody(lift);
+    platform->setLinearVelocity(60, -30);
+    run(world, 60);
+    EXPECT_NEAR(platform->position().x, 60, 0.5);
+    EXPECT_NEAR(platform->position().y, -30, 0.5);
+}
+
+TEST(PhysicsWorld, HandlesOutliveTheirWorldHarmlessly) {
+    std::shared_ptr<Body> body;
+    std::shared_ptr<RevoluteJoint> joint;
+    {
+        World world(0, 30);
+        body = dropBox(world, 10, 20);
+        auto other = dropBox(world, 100, 20);
+        joint = world.createRevoluteJoint(*body, *other, {50, 20});
+        body->onCollision = [body](const Collision&) {}; // a handler holding its own body
+    }
+    EXPECT_TRUE(body->removed());
+    EXPECT_TRUE(joint->removed());
+    body->removeSelf();
+    body->setLinearVelocity(1, 1);
+    joint->removeSelf();
+    EXPECT_EQ(body->position().x, 0);
 }
 
 TEST(PhysicsWorld, PausedWorldDoesNotStep) {

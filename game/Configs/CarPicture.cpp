@@ -1,0 +1,41 @@
+#include "Configs/CarPicture.hpp"
+
+#include "Configs/CarConfig.hpp"
+#include "Configs/ResourcePaths.hpp"
+
+namespace game {
+
+std::optional<CarPictureLayout> carPictureLayout(int carIndex) {
+    const CarEntry* car = CarConfig.car(carIndex);
+    if (!car) return std::nullopt;
+    using platform::fs::BaseDir;
+    // Pack cars bring their pictures in their folder in the documents directory; wheels always ship.
+    BaseDir base = car->source ? BaseDir::Documents : BaseDir::Resource;
+    std::string folder = car->source ? "Resource/" + *car->source + "/Cars/" : paths::kGameImages;
+    const auto& img = car->imageConfig;
+    double wheel = 2 * car->wheelRadius;
+
+    CarPictureLayout layout;
+    layout.parts = {
+        {"body", base, folder + img.body.img, 0, 0, img.body.width, img.body.height},
+        {"mask", base, folder + img.mask.img, car->maskOffsetX, car->maskOffsetY, img.mask.width,
+         img.mask.height},
+        {"frontWheel", BaseDir::Resource, paths::kGameImages + img.wheel.img, car->wheelDistance,
+         car->damperLength, wheel, wheel},
+        {"rearWheel", BaseDir::Resource, paths::kGameImages + img.wheel.img, -car->wheelDistance,
+         car->damperLength, wheel, wheel},
+    };
+    layout.bottomPoint = car->damperLength + car->wheelRadius;
+    if (img.wheel.img == "wheel.png")
+        layout.wheelSize = wheel;
+    else if (img.wheel.img == "wheelBig.png")
+        layout.wheelSize = wheel + 96;
+    // The sled's body and mask are drawn 20 lower; the bottom point is taken from the wheels before.
+    if (car->name == "sled") {
+        layout.parts[0].y += 20;
+        layout.parts[1].y += 20;
+    }
+    return layout;
+}
+
+} // namespace game
