@@ -16,9 +16,9 @@ class Renderer;
 struct TouchEvent {
     enum class Phase { Began, Moved, Ended, Cancelled };
     Phase phase = Phase::Began;
-    int id = 0;                 ///< finger; the mouse is finger 0
-    double x = 0, y = 0;        ///< current position
-    double xStart = 0, yStart = 0; ///< where this touch began
+    int id = 0;                      ///< finger; the mouse is finger 0
+    double x = 0, y = 0;             ///< current position
+    double xStart = 0, yStart = 0;   ///< where this touch began
     DisplayObject* target = nullptr; ///< the object the event is delivered to
 };
 
@@ -27,6 +27,12 @@ struct KeyEvent {
     enum class Phase { Down, Up };
     Phase phase = Phase::Down;
     std::string keyName;
+};
+
+/// The base of the typed records the game attaches to display objects (a map object's type and
+/// properties, a car part's identity); read back with std::dynamic_pointer_cast.
+struct ObjectRecord {
+    virtual ~ObjectRecord() = default;
 };
 
 /// Returns true when the handler took the touch: propagation stops there.
@@ -51,6 +57,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
     bool isVisible = true;
     bool isHitTestable = false; ///< take touches even while invisible or fully transparent
     std::string name;           ///< for logs and tests only
+    std::shared_ptr<ObjectRecord> record; ///< the game's own facts about this object
 
     /// The object's own box size (the natural size for images and text).
     virtual double width() const { return width_; }

@@ -1,0 +1,21 @@
+#pragma once
+#include <SDL_surface.h>
+
+namespace platform {
+
+/// A picture effect computed once on the CPU when it is set (or when a snapshot is redrawn).
+struct Filter {
+    enum class Kind { None, Greyscale, Blur };
+    Kind kind = Kind::None;
+    double blurX = 0, blurY = 0; ///< Gaussian blur size in content units, across and down
+    bool operator==(const Filter&) const = default;
+    /// Luminance grey, alpha kept.
+    static Filter greyscale() { return {Kind::Greyscale}; }
+    /// A Gaussian blur of the given size (about three standard deviations) in each direction.
+    static Filter blur(double sizeX, double sizeY) { return {Kind::Blur, sizeX, sizeY}; }
+};
+
+/// Applies the filter in place to an ARGB8888 surface of `pixelsPerUnit` pixels per content unit.
+void applyFilter(SDL_Surface* s, const Filter& f, double pixelsPerUnit);
+
+} // namespace platform

@@ -1,0 +1,252 @@
+#include "platform/display/Image.hpp"
+
+#include "platform/core/Clock.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/display/Display.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace platform {
+
+namespace {
+
+struct CachedPicture {
+    std::weak_ptr<Texture> texture;
+    double factor = 1;
+};
+
+std::map<std::string, CachedPicture>& pictureCache() {
+    static std::map<std::string, CachedPicture> cache;
+    return cache;
+}
+
+} // namespace
+
+Picture loadPicture(const std::string& path, BaseDir base) {
+    std::string full = resolvePath(path, base);
+    ImageVariant v = chooseImageVariant(full, display().contentScale());
+    if (v.path.empty()) {
+        logWarning("Display", "image not found: " + full);
+        return {};
+    }
+    auto& cache = pictureCache();
+    auto it = cache.find(v.path);
+    if (it != cache.end()) {
+        if (auto t = it->second.texture.lock()) return {t, it->second.factor, v.path};
+    }
+    SurfacePtr loaded(IMG_Load(v.path.c_str()));
+    if (!loaded) {
+        logWarning("Display", "image unreadable: " + v.path + " (" + IMG_GetError() + ")");
+        return {};
+    }
+    SurfacePtr argb(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    if (!argb) {
+        logWarning("Display", "image unreadable: " + v.path + " (" + SDL_GetError() + ")");
+        return {};
+    }
+    SDL_SetSurfaceBlendMode(argb.get(), SDL_BLENDMODE_BLEND);
+    auto tex = std::make_shared<Texture>(std::move(argb), v.path);
+    cache[v.path] = {tex, v.factor};
+    return {tex, v.factor, v.path};
+}
+
+void trimPictureCache() {
+    auto& cache = pictureCache();
+    for (auto it = cache.begin(); it != cache.end();)
+        it = it->second.texture.expired() ? cache.erase(it) : std::next(it);
+}
+
+const ImageSheet::Frame* ImageSheet::frame(int index) const {
+    if (index < 1 || index > numFrames()) return nullptr;
+    return &frames_[static_cast<std::size_t>(index - 1)];
+}
+
+SDL_Rect ImageSheet::pixelRect(int index) const {
+    const Frame* f = frame(index);
+    if (!f) return {0, 0, 0, 0};
+    int x0 = static_cast<int>(std::lround(f->x * scaleX_)),
+        y0 = static_cast<int>(std::lround(f->y * scaleY_));
+    int x1 = static_cast<int>(std::lround((f->x + f->width) * scaleX_));
+    int y1 = static_cast<int>(std::lround((f->y + f->height) * scaleY_));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+std::shared_ptr<ImageSheet> newImageSheet(const std::string& path, const ImageSheet::Options& o,
+                                          BaseDir base) {
+    auto sheet = std::make_shared<ImageSheet>();
+    Picture pic = loadPicture(path, base);
+    sheet->texture_ = pic.texture;
+    double baseW = pic.texture ? pic.texture->pixelWidth() / pic.factor : 0;
+    double baseH = pic.texture ? pic.texture->pixelHeight() / pic.factor : 0;
+    double contentW = o.sheetContentWidth > 0 ? o.sheetContentWidth : baseW;
+    double contentH = o.sheetContentHeight > 0 ? o.sheetContentHeight : baseH;
+    if (pic.texture && contentW > 0 && contentH > 0) {
+        sheet->scaleX_ = pic.texture->pixelWidth() / contentW;
+        sheet->scaleY_ = pic.texture->pixelHeight() / contentH;
+    }
+    if (!o.frames.empty()) {
+        sheet->frames_ = o.frames;
+    } else if (o.width > 0 && o.height > 0) {
+        int columns = std::max(1, static_cast<int>(contentW) / o.width);
+        int rows = std::max(1, static_cast<int>(contentH) / o.height);
+        int n = o.numFrames > 0 ? o.numFrames : columns * rows;
+        for (int i = 0; i < n; ++i)
+            sheet->frames_.push_back({(i % columns) * o.width, (i / columns) * o.height, o.width, o.height});
+    }
+    return sheet;
+}
+
+void ImageObject::setFilter(const Filter& f) {
+    filter_ = f;
+    filtered_.reset();
+}
+
+void ImageObject::draw(Renderer& r, const Affine& world, double alpha) const {
+    if (!texture_) return;
+    const SDL_Rect* src = hasSrc_ ? &src_ : nullptr;
+    if (filter_.kind == Filter::Kind::None) {
+        r.drawTexture(*texture_, src, 0, 0, width(), height(), world, alpha, tint_);
+        return;
+    }
+    if (!filtered_) {
+        // The filter runs once on the part of the picture this image shows.
+        SDL_Rect part = hasSrc_ ? src_ : SDL_Rect{0, 0, texture_->pixelWidth(), texture_->pixelHeight()};
+        SurfacePtr s = newSurface(part.w, part.h);
+        if (!s) return;
+        SDL_SetSurfaceBlendMode(texture_->surface(), SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(texture_->surface(), &part, s.get(), nullptr);
+        SDL_SetSurfaceBlendMode(texture_->surface(), SDL_BLENDMODE_BLEND);
+        double ppu = width() > 0 ? part.w / width() : 1;
+        applyFilter(s.get(), filter_, ppu);
+        filtered_ = std::make_shared<Texture>(std::move(s), texture_->key() + " (filtered)");
+    }
+    r.drawTexture(*filtered_, nullptr, 0, 0, width(), height(), world, alpha, tint_);
+}
+
+void SpriteObject::play() {
+    if (playing_) return;
+    const SpriteSequence& s = sequences_[current_];
+    double per = s.time > 0 ? s.time / s.count : Clock::kFrameMs;
+    startMs_ = clock().nowMs() - (pausedFrame_ - 1) * per;
+    playing_ = true;
+}
+
+void SpriteObject::pause() {
+    if (!playing_) return;
+    pausedFrame_ = frame();
+    playing_ = false;
+}
+
+void SpriteObject::setSequence(const std::string& name) {
+    for (std::size_t i = 0; i < sequences_.size(); ++i)
+        if (sequences_[i].name == name) {
+            current_ = i;
+            playing_ = false;
+            pausedFrame_ = 1;
+            return;
+        }
+}
+
+void SpriteObject::setFrame(int f) {
+    const SpriteSequence& s = sequences_[current_];
+    pausedFrame_ = std::clamp(f, 1, std::max(1, s.count));
+    if (playing_) {
+        playing_ = false;
+        play();
+    }
+}
+
+int SpriteObject::frame() const {
+    const SpriteSequence& s = sequences_[current_];
+    if (!playing_ || s.count <= 1) return pausedFrame_;
+    double per = s.time > 0 ? s.time / s.count : Clock::kFrameMs;
+    auto step = static_cast<long long>(std::floor((clock().nowMs() - startMs_) / per + 1e-9));
+    if (step < 0) step = 0;
+    if (s.loopCount > 0 && step >= static_cast<long long>(s.count) * s.loopCount) return s.count;
+    return static_cast<int>(step % s.count) + 1;
+}
+
+void SpriteObject::draw(Renderer& r, const Affine& world, double alpha) const {
+    if (!sheet_ || !texture_) return;
+    int f = sequences_[current_].start + frame() - 1;
+    SDL_Rect rect = sheet_->pixelRect(f);
+    if (rect.w <= 0 || rect.h <= 0) return;
+    r.drawTexture(*texture_, &rect, 0, 0, width(), height(), world, alpha, tint_);
+}
+
+namespace {
+template <class T> std::shared_ptr<T> place(Group* parent, std::shared_ptr<T> o) {
+    if (parent) parent->insert(o);
+    return o;
+}
+} // namespace
+
+std::shared_ptr<ImageObject> newImage(Group* parent, const std::string& path, BaseDir base) {
+    auto o = std::make_shared<ImageObject>();
+    Picture pic = loadPicture(path, base);
+    o->texture_ = pic.texture;
+    if (pic.texture) {
+        o->setWidth(pic.texture->pixelWidth() / pic.factor);
+        o->setHeight(pic.texture->pixelHeight() / pic.factor);
+    }
+    o->name = path;
+    return place(parent, o);
+}
+
+std::shared_ptr<ImageObject> newImageRect(Group* parent, const std::string& path, double w, double h,
+                                          BaseDir base) {
+    auto o = std::make_shared<ImageObject>();
+    o->texture_ = loadPicture(path, base).texture;
+    o->setWidth(w);
+    o->setHeight(h);
+    o->name = path;
+    return place(parent, o);
+}
+
+std::shared_ptr<ImageObject> newImage(Group* parent, const std::shared_ptr<ImageSheet>& sheet,
+                                      int frameIndex) {
+    const ImageSheet::Frame* f = sheet ? sheet->frame(frameIndex) : nullptr;
+    return newImageRect(parent, sheet, frameIndex, f ? f->width : 0, f ? f->height : 0);
+}
+
+std::shared_ptr<ImageObject> newImageRect(Group* parent, const std::shared_ptr<ImageSheet>& sheet,
+                                          int frameIndex, double w, double h) {
+    auto o = std::make_shared<ImageObject>();
+    if (sheet && sheet->frame(frameIndex)) {
+        o->texture_ = sheet->texture();
+        o->hasSrc_ = true;
+        o->src_ = sheet->pixelRect(frameIndex);
+    } else if (sheet) {
+        logWarning("Display", "sheet frame " + std::to_string(frameIndex) + " out of range");
+    }
+    o->setWidth(w);
+    o->setHeight(h);
+    return place(parent, o);
+}
+
+std::shared_ptr<SpriteObject> newSprite(Group* parent, const std::shared_ptr<ImageSheet>& sheet,
+                                        const std::vector<SpriteSequence>& sequences) {
+    auto o = std::make_shared<SpriteObject>();
+    o->sheet_ = sheet;
+    o->sequences_ = sequences;
+    if (o->sequences_.empty()) {
+        int n = sheet ? std::max(1, sheet->numFrames()) : 1;
+        o->sequences_.push_back({"default", 1, n, 1000.0, 0});
+    }
+    for (auto& s : o->sequences_)
+        s.count = std::max(1, s.count);
+    if (sheet) {
+        o->texture_ = sheet->texture();
+        if (const ImageSheet::Frame* f = sheet->frame(o->sequences_[0].start)) {
+            o->setWidth(f->width);
+            o->setHeight(f->height);
+        }
+    }
+    return place(parent, o);
+}
+
+} // namespace platform

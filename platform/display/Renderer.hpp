@@ -1,0 +1,128 @@
+#pragma once
+#include "platform/display/Affine.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Rect;
+
+namespace platform {
+
+/// A colour with red, green, blue and alpha from 0 to 1.
+struct Color {
+    double r = 1, g = 1, b = 1, a = 1;
+    bool operator==(const Color&) const = default;
+};
+
+/// Frees an SDL surface; for `std::unique_ptr`.
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const;
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+/// A new transparent ARGB8888 surface (straight alpha); null when SDL cannot allocate it.
+SurfacePtr newSurface(int w, int h);
+
+/// An SDL texture tied to the renderer that made it: it is freed with its owner, or by the renderer when
+/// that goes first (a stale handle is then simply forgotten).
+class TextureHandle {
+  public:
+    TextureHandle() = default;
+    ~TextureHandle();
+    TextureHandle(const TextureHandle&) = delete;
+    TextureHandle& operator=(const TextureHandle&) = delete;
+    /// The texture when it belongs to the live renderer, else null.
+    SDL_Texture* get() const;
+    /// Takes ownership of a texture made by the live renderer.
+    void reset(SDL_Texture* t = nullptr);
+
+  private:
+    SDL_Texture* texture_ = nullptr;
+    std::uint64_t generation_ = 0;
+};
+
+/// A picture in memory (an ARGB8888 surface, straight alpha) and, once drawn, on the renderer.
+class Texture {
+  public:
+    /// Takes the surface; `key` names it in logs and caches (its path for files).
+    explicit Texture(SurfacePtr surface, std::string key = {});
+    int pixelWidth() const;
+    int pixelHeight() const;
+    SDL_Surface* surface() const { return surface_.get(); }
+    const std::string& key() const { return key_; }
+    /// Marks the pixels changed so that the next draw uploads them again.
+    void touch() { dirty_ = true; }
+
+  private:
+    friend class Renderer;
+    SurfacePtr surface_;
+    std::string key_;
+    TextureHandle handle_;
+    bool dirty_ = true;
+};
+
+/// Draws into the current target (the screen or a snapshot) for `DisplayObject::draw`. World transforms
+/// map object-local content units to target pixels.
+class Renderer {
+  public:
+    explicit Renderer(SDL_Renderer* sdl);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// The SDL renderer underneath.
+    SDL_Renderer* sdl() const { return sdl_; }
+    /// The current target's size in pixels.
+    int targetWidth() const { return targetW_; }
+    int targetHeight() const { return targetH_; }
+
+    /// The SDL texture of a picture on this renderer, uploading it when new or changed; null on failure.
+    SDL_Texture* sdlTexture(Texture& tex);
+    /// Draws the picture (or the `src` part of it, in texture pixels) onto the local box (x, y, w, h).
+    void drawTexture(Texture& tex, const SDL_Rect* src, double x, double y, double w, double h,
+                     const Affine& world, double alpha, const Color& tint = {});
+    /// Draws an SDL texture of size (texW, texH) the same way; for textures a caller owns.
+    void drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect* src, double x, double y, double w,
+                        double h, const Affine& world, double alpha, const Color& tint = {});
+    /// Fills the local box (x, y, w, h) with a colour (alpha times `alpha`).
+    void fillBox(double x, double y, double w, double h, const Affine& world, const Color& c, double alpha);
+    /// Tiles a picture over the local box of an axis-aligned world: one copy spans (copyW, copyH) local
+    /// units and a copy's corner stands at local (originX, originY).
+    void tileBox(Texture& tex, double x, double y, double w, double h, double copyW, double copyH,
+                 double originX, double originY, const Affine& world, double alpha, const Color& tint);
+    /// True when the local box under `world` lies wholly outside the target.
+    bool offTarget(double x, double y, double w, double h, const Affine& world) const;
+
+    /// Makes `t` (a target texture of w x h pixels) the target until `popTarget`; clears it to transparent.
+    void pushTarget(SDL_Texture* t, int w, int h);
+    void popTarget();
+
+    /// Counters of the current frame (tests and benchmarks).
+    struct Stats {
+        int drawn = 0;   ///< textures and boxes drawn
+        int skipped = 0; ///< objects skipped as off the target
+    };
+    Stats& stats() { return stats_; }
+    /// Sets the target size of the screen (after a resize) and resets the counters for a new frame.
+    void beginFrame(int w, int h);
+
+    /// The live renderer's generation: textures of older renderers are stale.
+    static std::uint64_t liveGeneration();
+
+  private:
+    SDL_Renderer* sdl_;
+    int targetW_ = 0, targetH_ = 0;
+    struct Saved {
+        SDL_Texture* target;
+        int w, h;
+    };
+    std::vector<Saved> targets_;
+    Stats stats_;
+};
+
+} // namespace platform

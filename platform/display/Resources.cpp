@@ -1,0 +1,96 @@
+#include "platform/display/Resources.hpp"
+
+#include "platform/core/Log.hpp"
+
+#include <array>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string& rootRef() {
+    static std::string root = BRUMMO_RESOURCE_DIR;
+    return root;
+}
+std::array<std::string, 4>& baseDirs() {
+    static std::array<std::string, 4> dirs;
+    return dirs;
+}
+bool isFile(const std::string& p) {
+    std::error_code ec;
+    return !p.empty() && fs::is_regular_file(p, ec);
+}
+} // namespace
+
+const std::string& resourceRoot() {
+    return rootRef();
+}
+
+void setResourceRoot(const std::string& dir) {
+    rootRef() = dir;
+}
+
+void setBaseDirectory(BaseDir base, const std::string& dir) {
+    baseDirs()[static_cast<int>(base)] = dir;
+}
+
+std::string baseDirectory(BaseDir base) {
+    const std::string& d = baseDirs()[static_cast<int>(base)];
+    return base == BaseDir::Resource || d.empty() ? resourceRoot() : d;
+}
+
+std::string resolvePath(const std::string& path, BaseDir base) {
+    if (path.empty()) return path;
+    fs::path p(path);
+    if (p.is_absolute()) return path;
+    return (fs::path(baseDirectory(base)) / p).string();
+}
+
+ImageVariant chooseImageVariant(const std::string& fullPath, double contentScale) {
+    fs::path p(fullPath);
+    auto variant = [&](const char* suffix) {
+        fs::path v = p.parent_path() / (p.stem().string() + suffix + p.extension().string());
+        return v.string();
+    };
+    std::string x4 = variant("@4x"), x2 = variant("@2x");
+    if (contentScale >= 3 && isFile(x4)) return {x4, 4};
+    if (contentScale >= 1.5 && isFile(x2)) return {x2, 2};
+    if (isFile(fullPath)) return {fullPath, 1};
+    // Only a larger variant was shipped: use it rather than show nothing.
+    if (isFile(x2)) return {x2, 2};
+    if (isFile(x4)) return {x4, 4};
+    return {};
+}
+
+bool imageExists(const std::string& path, BaseDir base) {
+    return !chooseImageVariant(resolvePath(path, base), 1).path.empty();
+}
+
+std::string resolveFontPath(const std::string& name) {
+    const std::string& root = resourceRoot();
+    std::string candidate;
+    if (name.empty() || name == kSystemFont) {
+        candidate = root + "/Fonts/DejaVuSans.ttf";
+        if (isFile(candidate)) return candidate;
+    } else if (name == kSystemFontBold) {
+        candidate = root + "/Fonts/DejaVuSans-Bold.ttf";
+        if (isFile(candidate)) return candidate;
+    } else {
+        std::string full = resolvePath(name);
+        if (isFile(full)) return full;
+        if (isFile(full + ".ttf")) return full + ".ttf";
+        if (isFile(full + ".otf")) return full + ".otf";
+    }
+    static std::mutex m;
+    static std::set<std::string> warned;
+    std::lock_guard lock(m);
+    if (warned.insert(name).second)
+        logWarning("Display", "font \"" + name + "\" not found under " + root + ", using " + kLastResortFont);
+    return kLastResortFont;
+}
+
+} // namespace platform

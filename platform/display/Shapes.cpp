@@ -1,0 +1,433 @@
+#include "platform/display/Shapes.hpp"
+
+#include "platform/display/Image.hpp"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cairo.h>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+// Past this many pixels a side the raster is drawn coarser and stretched.
+constexpr double kMaxRasterSide = 4096;
+
+struct CairoSurfaceDeleter {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
+
+// Cairo wants premultiplied pixels; our surfaces hold straight alpha.
+CairoSurfacePtr toCairo(SDL_Surface* s) {
+    CairoSurfacePtr out(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s->w, s->h));
+    cairo_surface_flush(out.get());
+    auto* dst = cairo_image_surface_get_data(out.get());
+    int dstride = cairo_image_surface_get_stride(out.get());
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        auto* srow = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        auto* drow = reinterpret_cast<Uint32*>(dst + y * dstride);
+        for (int x = 0; x < s->w; ++x) {
+            Uint32 p = srow[x];
+            Uint32 a = p >> 24;
+            Uint32 r = ((p >> 16) & 255) * a / 255, g = ((p >> 8) & 255) * a / 255, b = (p & 255) * a / 255;
+            drow[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    SDL_UnlockSurface(s);
+    cairo_surface_mark_dirty(out.get());
+    return out;
+}
+
+SurfacePtr fromCairo(cairo_surface_t* cs) {
+    cairo_surface_flush(cs);
+    int w = cairo_image_surface_get_width(cs), h = cairo_image_surface_get_height(cs);
+    SurfacePtr s = newSurface(w, h);
+    if (!s) return s;
+    const auto* src = cairo_image_surface_get_data(cs);
+    int sstride = cairo_image_surface_get_stride(cs);
+    for (int y = 0; y < h; ++y) {
+        auto* srow = reinterpret_cast<const Uint32*>(src + y * sstride);
+        auto* drow = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < w; ++x) {
+            Uint32 p = srow[x];
+            Uint32 a = p >> 24;
+            if (a == 0) {
+                drow[x] = 0;
+                continue;
+            }
+            Uint32 r = std::min<Uint32>(255, ((p >> 16) & 255) * 255 / a);
+            Uint32 g = std::min<Uint32>(255, ((p >> 8) & 255) * 255 / a);
+            Uint32 b = std::min<Uint32>(255, (p & 255) * 255 / a);
+            drow[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    return s;
+}
+
+// Sets the source of `cr` to the paint over the local box (x0, y0, w, h). False when it paints nothing.
+bool setSource(cairo_t* cr, const Paint& p, double x0, double y0, double w, double h, CairoSurfacePtr& keep) {
+    switch (p.kind) {
+    case Paint::Kind::None:
+        return false;
+    case Paint::Kind::Solid:
+        cairo_set_source_rgba(cr, p.color.r, p.color.g, p.color.b, p.color.a);
+        return true;
+    case Paint::Kind::Gradient: {
+        double ax = x0, ay = y0, bx = x0, by = y0 + h;
+        if (p.direction == Paint::Direction::Up) std::swap(ay, by);
+        if (p.direction == Paint::Direction::Right) ax = x0, ay = y0, bx = x0 + w, by = y0;
+        if (p.direction == Paint::Direction::Left) ax = x0 + w, ay = y0, bx = x0, by = y0;
+        cairo_pattern_t* g = cairo_pattern_create_linear(ax, ay, bx, by);
+        cairo_pattern_add_color_stop_rgba(g, 0, p.color.r, p.color.g, p.color.b, p.color.a);
+        cairo_pattern_add_color_stop_rgba(g, 1, p.color2.r, p.color2.g, p.color2.b, p.color2.a);
+        cairo_set_source(cr, g);
+        cairo_pattern_destroy(g);
+        return true;
+    }
+    case Paint::Kind::Image: {
+        if (!p.texture || !p.texture->surface() || w <= 0 || h <= 0) return false;
+        keep = toCairo(p.texture->surface());
+        cairo_pattern_t* pat = cairo_pattern_create_for_surface(keep.get());
+        cairo_pattern_set_extend(pat, p.repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(pat, CAIRO_FILTER_GOOD);
+        double copyW = w * p.scaleX, copyH = h * p.scaleY;
+        double ox = x0 + w / 2 - copyW / 2 + p.x * copyW, oy = y0 + h / 2 - copyH / 2 + p.y * copyH;
+        // Pattern matrices map user space to the picture's pixels.
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, p.texture->pixelWidth() / copyW, p.texture->pixelHeight() / copyH);
+        cairo_matrix_translate(&m, -ox, -oy);
+        cairo_pattern_set_matrix(pat, &m);
+        cairo_set_source(cr, pat);
+        cairo_pattern_destroy(pat);
+        return true;
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+void ShapeObject::setFillGradient(const Color& from, const Color& to, Paint::Direction d) {
+    fill = Paint::gradient(from, to, d);
+}
+
+bool ShapeObject::setFillImage(const std::string& path, BaseDir base, bool repeat) {
+    Picture pic = loadPicture(path, base);
+    if (!pic.texture) {
+        fill = Paint::none();
+        return false;
+    }
+    fill = Paint{};
+    fill.kind = Paint::Kind::Image;
+    fill.texture = pic.texture;
+    fill.textureFactor = pic.factor;
+    fill.repeat = repeat;
+    return true;
+}
+
+void ShapeObject::setStrokeColor(double r, double g, double b, double a) {
+    stroke = Paint::solid({r, g, b, a});
+    if (strokeWidth <= 0) strokeWidth = 1;
+}
+
+void ShapeObject::setStrokeGradient(const Color& from, const Color& to, Paint::Direction d) {
+    stroke = Paint::gradient(from, to, d);
+    if (strokeWidth <= 0) strokeWidth = 1;
+}
+
+void ShapeObject::setWidth(double w) {
+    DisplayObject::setWidth(std::max(0.0, w));
+    changed();
+}
+
+void ShapeObject::setHeight(double h) {
+    DisplayObject::setHeight(std::max(0.0, h));
+    changed();
+}
+
+bool ShapeObject::rasterise(double sx, double sy) const {
+    bool hasStroke = stroke.kind != Paint::Kind::None && strokeWidth > 0;
+    Box g = geometryBox();
+    double margin = (hasStroke ? strokeWidth / 2 : 0);
+    double x0 = g.x0 - margin - 1 / sx, y0 = g.y0 - margin - 1 / sy;
+    double bw = (g.x1 - g.x0) + 2 * margin + 2 / sx, bh = (g.y1 - g.y0) + 2 * margin + 2 / sy;
+    double px = std::ceil(bw * sx), py = std::ceil(bh * sy);
+    if (px > kMaxRasterSide) sx *= kMaxRasterSide / px, px = kMaxRasterSide;
+    if (py > kMaxRasterSide) sy *= kMaxRasterSide / py, py = kMaxRasterSide;
+    int W = std::max(1, static_cast<int>(px)), H = std::max(1, static_cast<int>(py));
+    CairoSurfacePtr surf(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H));
+    cairo_t* cr = cairo_create(surf.get());
+    cairo_scale(cr, sx, sy);
+    cairo_translate(cr, -x0, -y0);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    tracePath(cr);
+    CairoSurfacePtr keep;
+    if (closed() && setSource(cr, fill, g.x0, g.y0, g.x1 - g.x0, g.y1 - g.y0, keep)) cairo_fill_preserve(cr);
+    if (hasStroke && setSource(cr, stroke, g.x0, g.y0, g.x1 - g.x0, g.y1 - g.y0, keep)) {
+        cairo_set_line_width(cr, strokeWidth);
+        cairo_stroke(cr);
+    }
+    cairo_destroy(cr);
+    SurfacePtr s = fromCairo(surf.get());
+    if (!s) return false;
+    raster_ = std::make_shared<Texture>(std::move(s), "shape");
+    boxX_ = x0;
+    boxY_ = y0;
+    boxW_ = W / sx;
+    boxH_ = H / sy;
+    rasterSx_ = sx;
+    rasterSy_ = sy;
+    ++rasterCount_;
+    return true;
+}
+
+void ShapeObject::draw(Renderer& r, const Affine& world, double alpha) const {
+    bool hasStroke = stroke.kind != Paint::Kind::None && strokeWidth > 0;
+    bool axisAligned = world.b == 0 && world.c == 0;
+    if (isBox() && !hasStroke && axisAligned) {
+        if (fill.kind == Paint::Kind::Solid) {
+            r.fillBox(0, 0, width(), height(), world, fill.color, alpha);
+            return;
+        }
+        if (fill.kind == Paint::Kind::None) return;
+        if (fill.kind == Paint::Kind::Image && fill.repeat && fill.texture) {
+            double cw = width() * fill.scaleX, ch = height() * fill.scaleY;
+            double ox = width() / 2 - cw / 2 + fill.x * cw, oy = height() / 2 - ch / 2 + fill.y * ch;
+            r.tileBox(*fill.texture, 0, 0, width(), height(), cw, ch, ox, oy, world, alpha, {});
+            return;
+        }
+    }
+    if (fill.kind == Paint::Kind::None && !hasStroke) return;
+    Box g = geometryBox();
+    double m = hasStroke ? strokeWidth / 2 + 1 : 1;
+    if (r.offTarget(g.x0 - m, g.y0 - m, g.x1 - g.x0 + 2 * m, g.y1 - g.y0 + 2 * m, world)) {
+        ++r.stats().skipped;
+        return;
+    }
+    double sx = std::hypot(world.a, world.b), sy = std::hypot(world.c, world.d);
+    if (sx <= 0 || sy <= 0) return;
+    // Keep the raster while the scale stays within about 15% of it, so a slow zoom does not redraw it
+    // every frame; the texture is stretched in between.
+    bool scaleOk = raster_ && sx / rasterSx_ > 0.87 && sx / rasterSx_ < 1.15 && sy / rasterSy_ > 0.87 &&
+                   sy / rasterSy_ < 1.15;
+    if (!scaleOk || rasterRevision_ != revision_ || !(rasterFill_ == fill) || !(rasterStroke_ == stroke) ||
+        rasterStrokeWidth_ != strokeWidth) {
+        if (!rasterise(sx, sy)) return;
+        rasterRevision_ = revision_;
+        rasterFill_ = fill;
+        rasterStroke_ = stroke;
+        rasterStrokeWidth_ = strokeWidth;
+    }
+    r.drawTexture(*raster_, nullptr, boxX_, boxY_, boxW_, boxH_, world, alpha);
+}
+
+void RectObject::tracePath(cairo_t* cr) const {
+    cairo_rectangle(cr, 0, 0, width(), height());
+}
+
+void RoundedRectObject::setCornerRadius(double r) {
+    radius_ = std::max(0.0, r);
+    changed();
+}
+
+void RoundedRectObject::tracePath(cairo_t* cr) const {
+    double w = width(), h = height();
+    double r = std::min({radius_, w / 2, h / 2});
+    if (r <= 0) {
+        cairo_rectangle(cr, 0, 0, w, h);
+        return;
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, w - r, r, r, -M_PI / 2, 0);
+    cairo_arc(cr, w - r, h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, r, h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, r, r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void CircleObject::setRadius(double r) {
+    DisplayObject::setWidth(2 * std::max(0.0, r));
+    DisplayObject::setHeight(2 * std::max(0.0, r));
+    changed();
+}
+
+bool CircleObject::hitTest(double cx, double cy) const {
+    double lx, ly;
+    contentToLocal(cx, cy, lx, ly);
+    double rx = width() / 2, ry = height() / 2;
+    if (rx <= 0 || ry <= 0) return false;
+    double dx = (lx - rx) / rx, dy = (ly - ry) / ry;
+    return dx * dx + dy * dy <= 1;
+}
+
+void CircleObject::tracePath(cairo_t* cr) const {
+    double rx = width() / 2, ry = height() / 2;
+    if (rx <= 0 || ry <= 0) return;
+    cairo_save(cr);
+    cairo_translate(cr, rx, ry);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+}
+
+void PolygonObject::setVertices(const std::vector<double>& xy) {
+    points_.assign(xy.begin(), xy.end() - static_cast<std::ptrdiff_t>(xy.size() % 2));
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (std::size_t i = 0; i + 1 < points_.size(); i += 2) {
+        if (i == 0) {
+            x0 = x1 = points_[0];
+            y0 = y1 = points_[1];
+        }
+        x0 = std::min(x0, points_[i]);
+        x1 = std::max(x1, points_[i]);
+        y0 = std::min(y0, points_[i + 1]);
+        y1 = std::max(y1, points_[i + 1]);
+    }
+    for (std::size_t i = 0; i + 1 < points_.size(); i += 2) {
+        points_[i] -= x0;
+        points_[i + 1] -= y0;
+    }
+    originX_ = x0;
+    originY_ = y0;
+    DisplayObject::setWidth(x1 - x0);
+    DisplayObject::setHeight(y1 - y0);
+    changed();
+}
+
+bool PolygonObject::hitTest(double cx, double cy) const {
+    double lx, ly;
+    contentToLocal(cx, cy, lx, ly);
+    // Even-odd crossing test.
+    bool inside = false;
+    std::size_t n = points_.size() / 2;
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+        double xi = points_[2 * i], yi = points_[2 * i + 1], xj = points_[2 * j], yj = points_[2 * j + 1];
+        if ((yi > ly) != (yj > ly) && lx < (xj - xi) * (ly - yi) / (yj - yi) + xi) inside = !inside;
+    }
+    return inside;
+}
+
+void PolygonObject::tracePath(cairo_t* cr) const {
+    if (points_.size() < 6) return;
+    cairo_move_to(cr, points_[0], points_[1]);
+    for (std::size_t i = 2; i + 1 < points_.size(); i += 2)
+        cairo_line_to(cr, points_[i], points_[i + 1]);
+    cairo_close_path(cr);
+}
+
+LineObject::LineObject() {
+    fill = Paint::none();
+    stroke = Paint::solid({1, 1, 1, 1});
+    strokeWidth = 1;
+}
+
+void LineObject::append(double px, double py) {
+    points_.push_back(px - firstX_);
+    points_.push_back(py - firstY_);
+    changed();
+}
+
+ShapeObject::Box LineObject::geometryBox() const {
+    Box b;
+    for (std::size_t i = 0; i + 1 < points_.size(); i += 2) {
+        b.x0 = std::min(b.x0, points_[i]);
+        b.x1 = std::max(b.x1, points_[i]);
+        b.y0 = std::min(b.y0, points_[i + 1]);
+        b.y1 = std::max(b.y1, points_[i + 1]);
+    }
+    return b;
+}
+
+double LineObject::width() const {
+    Box b = geometryBox();
+    return b.x1 - b.x0;
+}
+
+double LineObject::height() const {
+    Box b = geometryBox();
+    return b.y1 - b.y0;
+}
+
+DisplayObject::Bounds LineObject::contentBounds() const {
+    Box g = geometryBox();
+    Affine t = contentTransform();
+    double xs[4], ys[4];
+    t.apply(g.x0, g.y0, xs[0], ys[0]);
+    t.apply(g.x1, g.y0, xs[1], ys[1]);
+    t.apply(g.x1, g.y1, xs[2], ys[2]);
+    t.apply(g.x0, g.y1, xs[3], ys[3]);
+    return {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+            *std::max_element(ys, ys + 4)};
+}
+
+bool LineObject::hitTest(double cx, double cy) const {
+    double lx, ly;
+    contentToLocal(cx, cy, lx, ly);
+    double reach = std::max(strokeWidth / 2, 1.0);
+    for (std::size_t i = 0; i + 3 < points_.size(); i += 2) {
+        double ax = points_[i], ay = points_[i + 1], bx = points_[i + 2], by = points_[i + 3];
+        double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? std::clamp(((lx - ax) * dx + (ly - ay) * dy) / len2, 0.0, 1.0) : 0;
+        if (std::hypot(lx - (ax + t * dx), ly - (ay + t * dy)) <= reach) return true;
+    }
+    return false;
+}
+
+void LineObject::tracePath(cairo_t* cr) const {
+    if (points_.size() < 4) return;
+    cairo_move_to(cr, points_[0], points_[1]);
+    for (std::size_t i = 2; i + 1 < points_.size(); i += 2)
+        cairo_line_to(cr, points_[i], points_[i + 1]);
+}
+
+namespace {
+template <class T> std::shared_ptr<T> place(Group* parent, std::shared_ptr<T> o, double x, double y) {
+    o->x = x;
+    o->y = y;
+    if (parent) parent->insert(o);
+    return o;
+}
+} // namespace
+
+std::shared_ptr<RectObject> newRect(Group* parent, double x, double y, double w, double h) {
+    auto o = std::make_shared<RectObject>();
+    o->setWidth(w);
+    o->setHeight(h);
+    return place(parent, o, x, y);
+}
+
+std::shared_ptr<RoundedRectObject> newRoundedRect(Group* parent, double x, double y, double w, double h,
+                                                  double r) {
+    auto o = std::make_shared<RoundedRectObject>();
+    o->setWidth(w);
+    o->setHeight(h);
+    o->setCornerRadius(r);
+    return place(parent, o, x, y);
+}
+
+std::shared_ptr<CircleObject> newCircle(Group* parent, double x, double y, double r) {
+    auto o = std::make_shared<CircleObject>();
+    o->setRadius(r);
+    return place(parent, o, x, y);
+}
+
+std::shared_ptr<PolygonObject> newPolygon(Group* parent, double x, double y,
+                                          const std::vector<double>& vertices) {
+    auto o = std::make_shared<PolygonObject>();
+    o->setVertices(vertices);
+    return place(parent, o, x, y);
+}
+
+std::shared_ptr<LineObject> newLine(Group* parent, double x1, double y1, double x2, double y2) {
+    auto o = std::make_shared<LineObject>();
+    o->firstX_ = x1;
+    o->firstY_ = y1;
+    o->points_ = {0, 0, x2 - x1, y2 - y1};
+    return place(parent, o, x1, y1);
+}
+
+} // namespace platform

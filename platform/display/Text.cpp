@@ -1,0 +1,413 @@
+#include "platform/display/Text.hpp"
+
+#include "platform/core/Log.hpp"
+#include "platform/display/Display.hpp"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fribidi.h>
+#include <map>
+
+namespace platform {
+
+namespace {
+
+// Static objects die in any order at exit: the display may close fonts after this cache has gone.
+bool g_fontCacheAlive = false;
+struct FontCache {
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+    FontCache() { g_fontCacheAlive = true; }
+    ~FontCache() { g_fontCacheAlive = false; }
+};
+
+std::map<std::pair<std::string, int>, TTF_Font*>& fontCache() {
+    static FontCache cache;
+    return cache.fonts;
+}
+
+TTF_Font* openFont(const std::string& path, int pt) {
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        logError("Display", std::string("cannot start the font engine: ") + TTF_GetError());
+        return nullptr;
+    }
+    auto key = std::make_pair(path, pt);
+    auto& cache = fontCache();
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont(path.c_str(), pt);
+    if (!f) logWarning("Display", "cannot open font " + path + ": " + TTF_GetError());
+    cache[key] = f;
+    return f;
+}
+
+std::vector<std::uint32_t> decodeUtf8(const std::string& s) {
+    std::vector<std::uint32_t> out;
+    std::size_t i = 0, n = s.size();
+    while (i < n) {
+        auto c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        std::uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : (c & 0x07);
+        bool ok = len > 0 && i + len <= n;
+        for (int k = 1; ok && k < len; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc >> 6) != 2) ok = false;
+            cp = (cp << 6) | (cc & 0x3f);
+        }
+        if (!ok) {
+            out.push_back(0xfffd);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xc0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3f));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xe0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (cp & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (cp & 0x3f));
+    }
+}
+
+bool isArabic(std::uint32_t c) {
+    return (c >= 0x0600 && c <= 0x06ff) || (c >= 0x0750 && c <= 0x077f) || (c >= 0x08a0 && c <= 0x08ff) ||
+           (c >= 0xfb50 && c <= 0xfdff) || (c >= 0xfe70 && c <= 0xfeff);
+}
+bool isHebrew(std::uint32_t c) {
+    return (c >= 0x0590 && c <= 0x05ff) || (c >= 0xfb1d && c <= 0xfb4f);
+}
+// Scripts written without spaces between words may wrap between any two characters.
+bool isCjk(std::uint32_t c) {
+    return (c >= 0x2e80 && c <= 0x9fff) || (c >= 0xf900 && c <= 0xfaff) || (c >= 0xff00 && c <= 0xffef);
+}
+
+struct Face {
+    std::string path;
+    TTF_Font* font = nullptr;
+};
+
+// One paragraph with its bidi analysis and a face per character.
+struct Paragraph {
+    std::vector<FriBidiChar> cps;
+    std::vector<FriBidiCharType> types;
+    std::vector<FriBidiLevel> levels;
+    std::vector<int> face;
+    FriBidiParType dir = FRIBIDI_PAR_ON;
+    std::size_t offset = 0; // index of the first character in the whole text
+};
+
+struct PixelRun {
+    std::size_t first = 0, last = 0; // paragraph indices
+    int face = 0;
+    bool rtl = false;
+    std::string utf8;
+    int width = 0;
+};
+
+void prepareFont(TTF_Font* f, const PixelRun& r, const Paragraph& p) {
+    bool arabic = false, hebrew = false;
+    for (std::size_t i = r.first; i <= r.last; ++i) {
+        arabic = arabic || isArabic(p.cps[i]);
+        hebrew = hebrew || isHebrew(p.cps[i]);
+    }
+    TTF_SetFontDirection(f, r.rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+    // "Zzzz" leaves the script to HarfBuzz's guess.
+    TTF_SetFontScriptName(f, arabic ? "Arab" : hebrew ? "Hebr" : "Zzzz");
+}
+
+// The runs of characters [s, e) of a paragraph, in visual order, measured in pixels.
+std::vector<PixelRun> layoutLine(const Paragraph& p, const std::vector<Face>& faces, std::size_t s,
+                                 std::size_t e) {
+    std::vector<PixelRun> runs;
+    if (e <= s) return runs;
+    auto len = static_cast<FriBidiStrIndex>(e - s);
+    std::vector<FriBidiLevel> levels(p.levels.begin() + static_cast<std::ptrdiff_t>(s),
+                                     p.levels.begin() + static_cast<std::ptrdiff_t>(e));
+    std::vector<FriBidiStrIndex> map(e - s);
+    for (FriBidiStrIndex i = 0; i < len; ++i)
+        map[static_cast<std::size_t>(i)] = i;
+    if (!fribidi_reorder_line(0, p.types.data() + s, len, 0, p.dir, levels.data(), nullptr, map.data()))
+        std::fill(levels.begin(), levels.end(), 0);
+    for (std::size_t v = 0; v < map.size(); ++v) {
+        std::size_t l = s + static_cast<std::size_t>(map[v]);
+        bool rtl = (levels[l - s] & 1) != 0;
+        int face = p.face[l];
+        bool extend = false;
+        if (!runs.empty()) {
+            PixelRun& r = runs.back();
+            extend = r.face == face && r.rtl == rtl && (rtl ? l + 1 == r.first : l == r.last + 1);
+        }
+        if (extend) {
+            PixelRun& r = runs.back();
+            if (rtl)
+                r.first = l;
+            else
+                r.last = l;
+        } else {
+            runs.push_back({l, l, face, rtl, {}, 0});
+        }
+    }
+    for (auto& r : runs) {
+        for (std::size_t i = r.first; i <= r.last; ++i)
+            appendUtf8(r.utf8, p.cps[i]);
+        TTF_Font* f = faces[static_cast<std::size_t>(r.face)].font;
+        prepareFont(f, r, p);
+        int w = 0, h = 0;
+        if (TTF_SizeUTF8(f, r.utf8.c_str(), &w, &h) == 0) r.width = w;
+    }
+    return runs;
+}
+
+int lineWidth(const std::vector<PixelRun>& runs) {
+    int w = 0;
+    for (auto& r : runs)
+        w += r.width;
+    return w;
+}
+
+} // namespace
+
+void closeFonts() {
+    if (!g_fontCacheAlive) return;
+    for (auto& [key, f] : fontCache())
+        if (f) TTF_CloseFont(f);
+    fontCache().clear();
+}
+
+void TextObject::setText(const std::string& text) {
+    if (text == options_.text && raster_) return;
+    options_.text = text;
+    layout();
+}
+
+void TextObject::setFontSize(double size) {
+    options_.fontSize = size;
+    layout();
+}
+
+void TextObject::setFont(const std::string& font) {
+    options_.font = font;
+    layout();
+}
+
+void TextObject::setAlign(TextAlign align) {
+    options_.align = align;
+    layout();
+}
+
+void TextObject::layout() {
+    raster_.reset();
+    runs_.clear();
+    lines_ = 0;
+    textWidth_ = 0;
+    scale_ = std::clamp(display().renderScale(), 0.25, 8.0);
+    int pt = std::max(1, static_cast<int>(std::lround(options_.fontSize * scale_)));
+
+    std::vector<Face> faces;
+    auto addFace = [&](const std::string& path) {
+        for (auto& f : faces)
+            if (f.path == path) return;
+        if (TTF_Font* f = openFont(path, pt)) faces.push_back({path, f});
+    };
+    addFace(resolveFontPath(options_.font));
+    const std::string& root = resourceRoot();
+    for (const char* name :
+         {"/Fonts/DejaVuSans.ttf", "/Fonts/NanumGothic.ttf", "/Fonts/DroidSansFallbackFull.ttf"}) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(root + name, ec)) addFace(root + name);
+    }
+    addFace(kLastResortFont);
+    if (faces.empty()) {
+        width_ = options_.width;
+        height_ = options_.fontSize;
+        return;
+    }
+    TTF_Font* primary = faces[0].font;
+    int lineSkip = TTF_FontLineSkip(primary), ascent = TTF_FontAscent(primary);
+
+    // Paragraphs, their bidi levels and faces.
+    std::vector<std::uint32_t> all = decodeUtf8(options_.text);
+    std::vector<Paragraph> paras;
+    for (std::size_t start = 0;;) {
+        std::size_t end = start;
+        while (end < all.size() && all[end] != '\n')
+            ++end;
+        Paragraph p;
+        p.offset = start;
+        for (std::size_t i = start; i < end; ++i)
+            if (all[i] != '\r')
+                p.cps.push_back(all[i]);
+            else
+                p.cps.push_back(' ');
+        auto n = static_cast<FriBidiStrIndex>(p.cps.size());
+        p.types.resize(p.cps.size());
+        p.levels.resize(p.cps.size());
+        p.face.assign(p.cps.size(), 0);
+        if (n > 0) {
+            std::vector<FriBidiBracketType> brackets(p.cps.size());
+            fribidi_get_bidi_types(p.cps.data(), n, p.types.data());
+            fribidi_get_bracket_types(p.cps.data(), n, p.types.data(), brackets.data());
+            if (fribidi_get_par_embedding_levels_ex(p.types.data(), brackets.data(), n, &p.dir,
+                                                    p.levels.data()) == 0)
+                std::fill(p.levels.begin(), p.levels.end(), 0);
+        }
+        for (std::size_t i = 0; i < p.cps.size(); ++i) {
+            FriBidiCharType t = p.types[i];
+            bool inherit = (t == FRIBIDI_TYPE_WS || t == FRIBIDI_TYPE_NSM) && i > 0;
+            if (inherit &&
+                TTF_GlyphIsProvided32(faces[static_cast<std::size_t>(p.face[i - 1])].font, p.cps[i])) {
+                p.face[i] = p.face[i - 1];
+                continue;
+            }
+            for (std::size_t f = 0; f < faces.size(); ++f)
+                if (TTF_GlyphIsProvided32(faces[f].font, p.cps[i])) {
+                    p.face[i] = static_cast<int>(f);
+                    break;
+                }
+        }
+        paras.push_back(std::move(p));
+        if (end >= all.size()) break;
+        start = end + 1;
+    }
+
+    // Lines: greedy wrapping at spaces (or between characters of scripts without spaces).
+    struct Line {
+        std::size_t para, s, e;
+        std::vector<PixelRun> runs;
+        int width = 0;
+    };
+    std::vector<Line> lines;
+    double wrapPx = options_.width > 0 ? options_.width * scale_ : 0;
+    for (std::size_t pi = 0; pi < paras.size(); ++pi) {
+        const Paragraph& p = paras[pi];
+        std::size_t n = p.cps.size();
+        auto measure = [&](std::size_t s, std::size_t e) { return lineWidth(layoutLine(p, faces, s, e)); };
+        auto trim = [&](std::size_t s, std::size_t e) {
+            while (e > s && p.cps[e - 1] == ' ')
+                --e;
+            return e;
+        };
+        std::size_t s = 0;
+        if (wrapPx <= 0 || n == 0) {
+            lines.push_back({pi, 0, n, {}, 0});
+            continue;
+        }
+        while (s < n) {
+            if (measure(s, trim(s, n)) <= wrapPx) {
+                lines.push_back({pi, s, trim(s, n), {}, 0});
+                break;
+            }
+            std::size_t best = 0;
+            for (std::size_t b = s + 1; b < n; ++b) {
+                bool breakable = p.cps[b - 1] == ' ' || isCjk(p.cps[b]) || isCjk(p.cps[b - 1]);
+                if (!breakable || p.cps[b] == ' ') continue;
+                if (measure(s, trim(s, b)) <= wrapPx)
+                    best = b;
+                else
+                    break;
+            }
+            std::size_t e;
+            if (best == 0) {
+                // A word wider than the box is cut between characters.
+                e = s + 1;
+                while (e < n && measure(s, e + 1) <= wrapPx)
+                    ++e;
+                best = e;
+            } else {
+                e = trim(s, best);
+            }
+            lines.push_back({pi, s, e, {}, 0});
+            s = best;
+            while (s < n && p.cps[s] == ' ')
+                ++s;
+        }
+    }
+    int maxW = 0;
+    for (auto& l : lines) {
+        l.runs = layoutLine(paras[l.para], faces, l.s, l.e);
+        l.width = lineWidth(l.runs);
+        maxW = std::max(maxW, l.width);
+    }
+    lines_ = static_cast<int>(lines.size());
+    textWidth_ = maxW / scale_;
+    int boxPx = wrapPx > 0 ? static_cast<int>(std::ceil(wrapPx)) : maxW;
+    int texW = std::max(1, boxPx), texH = std::max(1, lineSkip * lines_);
+    width_ = boxPx > 0 ? texW / scale_ : 0;
+    height_ = texH / scale_;
+
+    SurfacePtr surface = newSurface(texW, texH);
+    if (!surface) return;
+    SDL_Color white{255, 255, 255, 255};
+    for (std::size_t li = 0; li < lines.size(); ++li) {
+        Line& l = lines[li];
+        const Paragraph& p = paras[l.para];
+        int x = options_.align == TextAlign::Left     ? 0
+                : options_.align == TextAlign::Center ? (boxPx - l.width) / 2
+                                                      : boxPx - l.width;
+        for (auto& r : l.runs) {
+            TTF_Font* f = faces[static_cast<std::size_t>(r.face)].font;
+            runs_.push_back({static_cast<int>(li), p.offset + r.first, p.offset + r.last, x / scale_,
+                             r.width / scale_, r.rtl, faces[static_cast<std::size_t>(r.face)].path});
+            prepareFont(f, r, p);
+            SurfacePtr glyphs(TTF_RenderUTF8_Blended(f, r.utf8.c_str(), white));
+            if (glyphs && glyphs->format->format != SDL_PIXELFORMAT_ARGB8888)
+                glyphs.reset(SDL_ConvertSurfaceFormat(glyphs.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+            if (glyphs) {
+                // Runs are white; keep the stronger coverage where neighbouring runs overlap.
+                int y0 = static_cast<int>(li) * lineSkip + ascent - TTF_FontAscent(f);
+                SDL_LockSurface(glyphs.get());
+                for (int gy = 0; gy < glyphs->h; ++gy) {
+                    int dy = y0 + gy;
+                    if (dy < 0 || dy >= texH) continue;
+                    auto* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(glyphs->pixels) +
+                                                                gy * glyphs->pitch);
+                    auto* dst =
+                        reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + dy * surface->pitch);
+                    for (int gx = 0; gx < glyphs->w; ++gx) {
+                        int dx = x + gx;
+                        if (dx < 0 || dx >= texW) continue;
+                        Uint32 a = std::max(src[gx] >> 24, dst[dx] >> 24);
+                        dst[dx] = (a << 24) | 0xffffffu;
+                    }
+                }
+                SDL_UnlockSurface(glyphs.get());
+            }
+            x += r.width;
+        }
+    }
+    raster_ = std::make_shared<Texture>(std::move(surface), "text");
+}
+
+void TextObject::draw(Renderer& r, const Affine& world, double alpha) const {
+    if (!raster_ || options_.text.empty()) return;
+    r.drawTexture(*raster_, nullptr, 0, 0, width_, height_, world, alpha, color_);
+}
+
+std::shared_ptr<TextObject> newText(const TextOptions& options) {
+    auto o = std::make_shared<TextObject>();
+    o->options_ = options;
+    o->options_.parent = nullptr;
+    o->x = options.x;
+    o->y = options.y;
+    o->layout();
+    if (options.parent) options.parent->insert(o);
+    return o;
+}
+
+} // namespace platform

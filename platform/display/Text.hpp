@@ -1,0 +1,86 @@
+#pragma once
+#include "platform/display/DisplayObject.hpp"
+#include "platform/display/Renderer.hpp"
+#include "platform/display/Resources.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class TextAlign { Left, Center, Right };
+
+/// What `newText` makes: the text, where, how wide before it wraps (0: no wrap), font and size.
+struct TextOptions {
+    Group* parent = nullptr;
+    std::string text;
+    double x = 0, y = 0;
+    double width = 0; ///< wrap width in content units; 0 keeps each paragraph on one line
+    std::string font = kSystemFont;
+    double fontSize = 14;
+    TextAlign align = TextAlign::Left;
+};
+
+/// A text in one font with fallback faces for scripts it lacks, laid out in visual order (bidi) and
+/// shaped per run; drawn from a cached texture, tinted by its fill colour.
+class TextObject : public DisplayObject {
+  public:
+    /// The text (UTF-8).
+    const std::string& text() const { return options_.text; }
+    /// Changes the text and lays it out again.
+    void setText(const std::string& text);
+    /// Changes the font size and lays it out again.
+    void setFontSize(double size);
+    double fontSize() const { return options_.fontSize; }
+    /// Changes the font and lays it out again.
+    void setFont(const std::string& font);
+    /// Changes the alignment of the lines within the text's box.
+    void setAlign(TextAlign align);
+    /// The colour of the text (black unless set).
+    void setFillColor(double r, double g, double b, double a = 1) { color_ = {r, g, b, a}; }
+    void setFillColor(double grey) { setFillColor(grey, grey, grey, 1); }
+    const Color& fillColor() const { return color_; }
+    /// The box: the wrap width when one is set, else the widest line; the lines' total height.
+    double width() const override { return width_; }
+    double height() const override { return height_; }
+    /// A text's box follows its text; width and height cannot be set.
+    void setWidth(double) override {}
+    void setHeight(double) override {}
+    /// The widest line's measured width in content units.
+    double textWidth() const { return textWidth_; }
+    /// Number of laid-out lines.
+    int numLines() const { return lines_; }
+
+    /// A piece of one line in one face and direction, placed in content units from the box's left edge.
+    struct Run {
+        int line = 0;
+        std::size_t first = 0, last = 0; ///< code point indices in the text (inclusive)
+        double x = 0, width = 0;
+        bool rtl = false;
+        std::string fontPath;
+    };
+    /// The laid-out runs in visual order, line by line.
+    const std::vector<Run>& runs() const { return runs_; }
+
+    void draw(Renderer& renderer, const Affine& world, double alpha) const override;
+
+  private:
+    friend std::shared_ptr<TextObject> newText(const TextOptions& options);
+    void layout();
+    TextOptions options_;
+    Color color_{0, 0, 0, 1};
+    std::shared_ptr<Texture> raster_;
+    double scale_ = 1; // texture pixels per content unit
+    double textWidth_ = 0;
+    int lines_ = 0;
+    std::vector<Run> runs_;
+};
+
+/// A text object inserted into `options.parent` when given, centred on (x, y).
+std::shared_ptr<TextObject> newText(const TextOptions& options);
+
+/// Closes the fonts the texts opened (at display shutdown).
+void closeFonts();
+
+} // namespace platform

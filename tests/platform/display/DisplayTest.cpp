@@ -1,0 +1,343 @@
+#include "DisplayTestSupport.hpp"
+
+#include "platform/core/Clock.hpp"
+#include "platform/display/Image.hpp"
+#include "platform/display/Renderer.hpp"
+#include "platform/display/Shapes.hpp"
+#include "platform/display/Snapshot.hpp"
+#include "platform/display/Text.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+using namespace platform;
+using displaytest::rgb;
+
+namespace {
+
+class DisplayTest : public displaytest::DisplayFixture {};
+
+std::vector<char> readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The scene of the screenshot test, on a 200 x 100 content area drawn one unit to one pixel.
+void buildScene(const std::filesystem::path& root) {
+    displaytest::writePng(root / "Resource/Images/bar.png", 20, 10, {{0, 0, 20, 10, 0xffffff00}});
+    // A 10 x 10 tile: its left half white, its right half magenta.
+    displaytest::writePng(root / "Resource/Images/tile.png", 10, 10,
+                          {{0, 0, 5, 10, 0xffffffff}, {5, 0, 5, 10, 0xffff00ff}});
+    Group& stage = display().stage();
+    newRect(&stage, 30, 30, 40, 40)->setFillColor(1, 0, 0);
+    auto rr = newRoundedRect(&stage, 100, 30, 40, 30, 8);
+    rr->setFillColor(0, 0, 1);
+    rr->setStrokeColor(0, 1, 0);
+    rr->strokeWidth = 4;
+    auto bar = newImage(&stage, "Resource/Images/bar.png");
+    bar->x = 160;
+    bar->y = 30;
+    bar->rotation = 90;
+    auto strip = newRect(&stage, 40, 80, 60, 20);
+    strip->setFillImage("Resource/Images/tile.png", BaseDir::Resource, true);
+    strip->fill.scaleX = 10.0 / 60;
+    strip->fill.scaleY = 10.0 / 20;
+    auto half = newRect(&stage, 110, 80, 20, 20);
+    half->setFillColor(1, 0, 0);
+    half->alpha = 0.5;
+    auto text = newText({&stage, "Hi", 160, 80, 0, kSystemFont, 16, TextAlign::Left});
+    text->setFillColor(1, 1, 1);
+}
+
+} // namespace
+
+TEST_F(DisplayTest, ScreenshotOfASmallSceneHasItsKeyPixelsAndIsStable) {
+    start(200, 100, 200, 100);
+    buildScene(root);
+    auto shot = root / "a.png";
+    ASSERT_TRUE(display().saveScreenshot(shot.string()));
+    Display& d = display();
+    // Red rect 10..50 on both axes.
+    EXPECT_EQ(d.pixel(30, 30), rgb(255, 0, 0));
+    EXPECT_EQ(d.pixel(10, 10), rgb(255, 0, 0));
+    EXPECT_EQ(d.pixel(49, 49), rgb(255, 0, 0));
+    EXPECT_EQ(d.pixel(9, 30), rgb(0, 0, 0));
+    EXPECT_EQ(d.pixel(50, 30), rgb(0, 0, 0));
+    // Rounded rect 80..120 x 15..45: blue inside, the 4-wide green outline across its top edge, and the
+    // corner of the box outside the rounded corner stays black.
+    EXPECT_EQ(d.pixel(100, 30), rgb(0, 0, 255));
+    EXPECT_EQ(d.pixel(100, 15), rgb(0, 255, 0));
+    EXPECT_EQ(d.pixel(100, 44), rgb(0, 255, 0));
+    EXPECT_EQ(d.pixel(79, 14), rgb(0, 0, 0));
+    // The 20 x 10 bar turned upright: 155..165 x 20..40.
+    EXPECT_EQ(d.pixel(160, 22), rgb(255, 255, 0));
+    EXPECT_EQ(d.pixel(160, 37), rgb(255, 255, 0));
+    EXPECT_EQ(d.pixel(151, 30), rgb(0, 0, 0));
+    EXPECT_EQ(d.pixel(168, 30), rgb(0, 0, 0));
+    // Repeating 10-unit tiles centred on the strip 10..70 x 70..90: copies start at x = 15 + 10k.
+    for (int period : {0, 10, 20, 30}) {
+        EXPECT_EQ(d.pixel(17 + period, 75), rgb(255, 255, 255)) << period;
+        EXPECT_EQ(d.pixel(22 + period, 85), rgb(255, 0, 255)) << period;
+    }
+    // Half-transparent red over black.
+    std::uint32_t h = d.pixel(110, 80);
+    EXPECT_NEAR(double(h >> 16), 127.5, 1.0);
+    EXPECT_EQ(h & 0xffff, 0u);
+    // The text: white ink somewhere inside its box, nothing right of it.
+    int ink = 0;
+    for (int y = 70; y < 90; ++y)
+        for (int x = 145; x < 175; ++x)
+            ink += d.pixel(x, y) == rgb(255, 255, 255);
+    EXPECT_GT(ink, 10);
+    EXPECT_EQ(d.pixel(195, 80), 0u);
+
+    // Byte-identical from run to run.
+    auto again = root / "b.png";
+    ASSERT_TRUE(display().saveScreenshot(again.string()));
+    EXPECT_EQ(readFile(shot), readFile(again));
+}
+
+TEST_F(DisplayTest, TextureFillThroughTheShapePathRepeatsLikeTheDirectPath) {
+    start(100, 40, 100, 40);
+    displaytest::writePng(root / "tile.png", 10, 10, {{0, 0, 5, 10, 0xffffffff}, {5, 0, 5, 10, 0xffff00ff}});
+    // A polygon is always drawn through cairo; the same tiling as a rect must come out.
+    auto poly = newPolygon(&display().stage(), 50, 20, {0, 0, 60, 0, 60, 20, 0, 20});
+    poly->setFillImage((root / "tile.png").string(), BaseDir::Resource, true);
+    poly->fill.scaleX = 10.0 / 60;
+    poly->fill.scaleY = 10.0 / 20;
+    display().render();
+    for (int period : {0, 10, 20}) {
+        EXPECT_EQ(display().pixel(27 + period, 15), rgb(255, 255, 255)) << period;
+        EXPECT_EQ(display().pixel(32 + period, 15), rgb(255, 0, 255)) << period;
+    }
+    // Moving the texture by half a copy swaps the halves.
+    poly->fill.x = 0.5;
+    display().render();
+    EXPECT_EQ(display().pixel(27, 15), rgb(255, 0, 255));
+    EXPECT_EQ(display().pixel(32, 15), rgb(255, 255, 255));
+}
+
+TEST_F(DisplayTest, ContentAreaStretchesToEveryWindowSize) {
+    start(400, 200, 200, 100);
+    struct Case {
+        int w, h;
+        double px, py, cx, cy;
+    };
+    for (Case c : {Case{400, 200, 400, 200, 200, 100}, Case{400, 200, 100, 50, 50, 25},
+                   Case{800, 300, 400, 150, 100, 50}, Case{300, 300, 150, 30, 100, 10},
+                   Case{1000, 100, 0, 100, 0, 100}}) {
+        display().setWindowSize(c.w, c.h);
+        ASSERT_EQ(display().pixelWidth(), c.w);
+        double cx, cy;
+        display().screenToContent(c.px, c.py, cx, cy);
+        EXPECT_DOUBLE_EQ(cx, c.cx) << c.w << "x" << c.h;
+        EXPECT_DOUBLE_EQ(cy, c.cy) << c.w << "x" << c.h;
+    }
+    // The drawing follows: a rect over the right half of the content covers the right half of the target.
+    display().setWindowSize(300, 60);
+    newRect(&display().stage(), 150, 50, 100, 100)->setFillColor(0, 1, 0);
+    display().render();
+    EXPECT_EQ(display().pixel(149, 30), 0u);
+    EXPECT_EQ(display().pixel(150, 30), rgb(0, 255, 0));
+    EXPECT_EQ(display().pixel(299, 59), rgb(0, 255, 0));
+}
+
+TEST_F(DisplayTest, ImageVariantFollowsTheContentScale) {
+    for (const char* f : {"a.png", "a@2x.png", "a@4x.png", "b.png", "b@2x.png", "c.png", "d@2x.png"})
+        displaytest::writePng(root / f, 4, 4, {});
+    struct Case {
+        const char* file;
+        double scale;
+        const char* chosen;
+        double factor;
+    };
+    for (Case c :
+         {Case{"a.png", 1, "a.png", 1}, Case{"a.png", 1.49, "a.png", 1}, Case{"a.png", 1.5, "a@2x.png", 2},
+          Case{"a.png", 2.99, "a@2x.png", 2}, Case{"a.png", 3, "a@4x.png", 4},
+          Case{"a.png", 4.2, "a@4x.png", 4}, Case{"b.png", 3.5, "b@2x.png", 2}, Case{"c.png", 3, "c.png", 1},
+          Case{"d.png", 1, "d@2x.png", 2}, Case{"e.png", 2, "", 1}}) {
+        ImageVariant v = chooseImageVariant((root / c.file).string(), c.scale);
+        std::string expect = *c.chosen ? (root / c.chosen).string() : "";
+        EXPECT_EQ(v.path, expect) << c.file << " at " << c.scale;
+        EXPECT_EQ(v.factor, c.factor) << c.file << " at " << c.scale;
+    }
+    EXPECT_TRUE(imageExists("d.png"));
+    EXPECT_FALSE(imageExists("e.png"));
+}
+
+TEST_F(DisplayTest, ImageKeepsItsContentSizeWhateverVariantIsDrawn) {
+    displaytest::writePng(root / "p.png", 20, 10, {{0, 0, 20, 10, 0xff0000ff}});
+    displaytest::writePng(root / "p@2x.png", 40, 20, {{0, 0, 40, 20, 0xff00ff00}});
+    start(400, 200, 200, 100); // 2 pixels per unit: the "@2x" file
+    auto img = newImage(&display().stage(), "p.png");
+    EXPECT_DOUBLE_EQ(img->width(), 20);
+    EXPECT_DOUBLE_EQ(img->height(), 10);
+    img->x = 100;
+    img->y = 50;
+    display().render();
+    EXPECT_EQ(display().pixel(200, 100), rgb(0, 255, 0));
+    EXPECT_EQ(display().pixel(181, 91), rgb(0, 255, 0));
+    EXPECT_EQ(display().pixel(178, 100), 0u);
+}
+
+TEST_F(DisplayTest, MissingPicturesGiveObjectsThatDrawNothing) {
+    start(100, 100, 100, 100);
+    auto img = newImage(&display().stage(), "Resource/Images/nothing.png");
+    ASSERT_NE(img, nullptr);
+    EXPECT_FALSE(img->loaded());
+    auto sized = newImageRect(&display().stage(), "nothing.png", 30, 20);
+    EXPECT_DOUBLE_EQ(sized->width(), 30);
+    auto sheet = newImageSheet("nothing.png", ImageSheet::Options::grid(10, 10, 4));
+    EXPECT_FALSE(sheet->loaded());
+    auto frame = newImage(&display().stage(), sheet, 2);
+    auto sprite = newSprite(&display().stage(), sheet);
+    sprite->play();
+    auto rect = newRect(&display().stage(), 50, 50, 20, 20);
+    EXPECT_FALSE(rect->setFillImage("nothing.png"));
+    display().render();
+    EXPECT_EQ(display().pixel(50, 50), 0u);
+}
+
+TEST_F(DisplayTest, SheetFramesAndSpritesShowTheirPartOfThePicture) {
+    // Four 10 x 10 frames side by side: red, green, blue, white.
+    displaytest::writePng(root / "sheet.png", 40, 10,
+                          {{0, 0, 10, 10, 0xffff0000},
+                           {10, 0, 10, 10, 0xff00ff00},
+                           {20, 0, 10, 10, 0xff0000ff},
+                           {30, 0, 10, 10, 0xffffffff}});
+    start(100, 100, 100, 100);
+    auto sheet = newImageSheet("sheet.png", ImageSheet::Options::grid(10, 10, 4));
+    ASSERT_EQ(sheet->numFrames(), 4);
+    auto third = newImage(&display().stage(), sheet, 3);
+    third->x = 20;
+    third->y = 20;
+    auto sprite = newSprite(&display().stage(), sheet, {{"all", 1, 4, 400, 0}});
+    sprite->x = 60;
+    sprite->y = 60;
+    sprite->play();
+    display().render();
+    EXPECT_EQ(display().pixel(20, 20), rgb(0, 0, 255));
+    EXPECT_EQ(display().pixel(60, 60), rgb(255, 0, 0));
+    platform::clock().advance(250); // frame 3 of 4 at 100 ms each
+    display().render();
+    EXPECT_EQ(sprite->frame(), 3);
+    EXPECT_EQ(display().pixel(60, 60), rgb(0, 0, 255));
+}
+
+TEST_F(DisplayTest, HitTestsFollowTheShape) {
+    start(100, 100, 100, 100);
+    Group& stage = display().stage();
+    auto circle = newCircle(&stage, 50, 50, 20);
+    auto box = newRect(&stage, 50, 50, 40, 40);
+    EXPECT_TRUE(circle->hitTest(50, 50));
+    EXPECT_TRUE(circle->hitTest(69, 50));
+    // The corner of the circle's box is outside the circle but inside the rect.
+    EXPECT_FALSE(circle->hitTest(32, 32));
+    EXPECT_TRUE(box->hitTest(32, 32));
+    EXPECT_FALSE(box->hitTest(71, 50));
+    // A triangle pointing right: its lower-left part only.
+    auto tri = newPolygon(&stage, 0, 0, {0, 0, 40, 20, 0, 40});
+    tri->x = 20;
+    tri->y = 20; // box 0..40 around (20, 20)
+    EXPECT_TRUE(tri->hitTest(5, 20));
+    EXPECT_FALSE(tri->hitTest(35, 5));
+    // Turned and scaled with its group.
+    auto g = newGroup(&stage);
+    g->x = 50;
+    g->rotation = 90;
+    g->xScale = 2;
+    auto c2 = newCircle(g.get(), 10, 0, 5);
+    EXPECT_TRUE(c2->hitTest(50, 20)); // (10, 0) scaled by 2 and turned a quarter: (0, 20)
+    EXPECT_FALSE(c2->hitTest(70, 0));
+}
+
+TEST_F(DisplayTest, RemovedObjectsAreNotDrawn) {
+    start(100, 100, 100, 100);
+    auto g = newGroup(&display().stage());
+    auto a = newRect(g.get(), 25, 50, 20, 20);
+    a->setFillColor(1, 0, 0);
+    auto b = newCircle(g.get(), 75, 50, 10);
+    b->setFillColor(0, 1, 0);
+    display().render();
+    ASSERT_EQ(display().pixel(25, 50), rgb(255, 0, 0));
+    ASSERT_EQ(display().pixel(75, 50), rgb(0, 255, 0));
+    a->removeSelf();
+    display().render();
+    EXPECT_EQ(display().pixel(25, 50), 0u);
+    EXPECT_EQ(display().pixel(75, 50), rgb(0, 255, 0));
+    g->removeSelf();
+    display().render();
+    EXPECT_EQ(display().pixel(75, 50), 0u);
+    EXPECT_TRUE(b->removed() == false || b->parent() == g.get());
+}
+
+TEST_F(DisplayTest, OffScreenObjectsAreSkipped) {
+    start(100, 100, 100, 100);
+    for (int i = 0; i < 10; ++i)
+        newRect(&display().stage(), 300 + i * 10, 50, 10, 10);
+    auto shown = newCircle(&display().stage(), 50, 50, 10);
+    display().render();
+    EXPECT_EQ(display().renderer()->stats().skipped, 10);
+    EXPECT_EQ(display().renderer()->stats().drawn, 1);
+}
+
+TEST_F(DisplayTest, ShapeTexturesAreReusedUntilTheShapeChanges) {
+    start(100, 100, 100, 100);
+    auto r = newRoundedRect(&display().stage(), 50, 50, 40, 20, 5);
+    r->rotation = 30;
+    display().render();
+    display().render();
+    EXPECT_EQ(r->rasterCount(), 1);
+    r->rotation = 60; // turning does not redraw the texture
+    display().render();
+    EXPECT_EQ(r->rasterCount(), 1);
+    r->setFillColor(0, 0, 1);
+    display().render();
+    EXPECT_EQ(r->rasterCount(), 2);
+    r->setWidth(60);
+    display().render();
+    EXPECT_EQ(r->rasterCount(), 3);
+}
+
+TEST_F(DisplayTest, SnapshotDrawsItsGroupWithAGreyscaleFilterOnlyWhenInvalidated) {
+    start(100, 100, 100, 100);
+    auto snap = newSnapshot(&display().stage(), 40, 40);
+    snap->x = 50;
+    snap->y = 50;
+    newRect(&snap->group(), 0, 0, 20, 20)->setFillColor(1, 0, 0);
+    snap->setFilter(Filter::greyscale());
+    display().render();
+    // Red in Rec. 601 luma: 0.299 * 255.
+    EXPECT_EQ(display().pixel(50, 50), rgb(76, 76, 76));
+    EXPECT_EQ(display().pixel(35, 35), 0u);
+    display().render();
+    EXPECT_EQ(snap->redrawCount(), 1);
+    newRect(&snap->group(), -15, -15, 5, 5)->setFillColor(0, 0, 1);
+    display().render();
+    EXPECT_EQ(display().pixel(35, 35), 0u); // not yet invalidated
+    snap->invalidate();
+    display().render();
+    EXPECT_EQ(snap->redrawCount(), 2);
+    EXPECT_EQ(display().pixel(35, 35), rgb(29, 29, 29));
+}
+
+TEST_F(DisplayTest, BlurSpreadsAnEdgeOnce) {
+    displaytest::writePng(root / "edge.png", 40, 20,
+                          {{0, 0, 20, 20, 0xff000000}, {20, 0, 20, 20, 0xffffffff}});
+    start(40, 20, 40, 20);
+    auto img = newImage(&display().stage(), "edge.png");
+    img->x = 20;
+    img->y = 10;
+    display().render();
+    EXPECT_EQ(display().pixel(19, 10), 0u);
+    img->setFilter(Filter::blur(12, 12));
+    display().render();
+    std::uint32_t left = display().pixel(18, 10) & 0xff, right = display().pixel(21, 10) & 0xff;
+    EXPECT_GT(left, 20u);
+    EXPECT_LT(right, 235u);
+    EXPECT_LT(left, right);
+    // Far from the edge the picture stays as it was.
+    EXPECT_EQ(display().pixel(1, 10), 0u);
+    EXPECT_EQ(display().pixel(38, 10), rgb(255, 255, 255));
+}

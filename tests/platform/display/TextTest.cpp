@@ -1,0 +1,116 @@
+#include "DisplayTestSupport.hpp"
+
+#include "platform/display/Text.hpp"
+
+#include <algorithm>
+
+using namespace platform;
+
+namespace {
+
+class TextTest : public displaytest::DisplayFixture {
+  protected:
+    void SetUp() override {
+        DisplayFixture::SetUp();
+        start(400, 100, 400, 100);
+    }
+};
+
+std::string fileName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+} // namespace
+
+TEST_F(TextTest, MeasuredWidthGrowsWithTheTextAndFollowsSetText) {
+    auto t = newText({nullptr, "a", 0, 0, 0, kSystemFont, 20, TextAlign::Left});
+    double w1 = t->width();
+    t->setText("ab");
+    double w2 = t->width();
+    t->setText("abc abc");
+    double w3 = t->width();
+    EXPECT_GT(w1, 0);
+    EXPECT_LT(w1, w2);
+    EXPECT_LT(w2, w3);
+    EXPECT_EQ(t->numLines(), 1);
+    double h = t->height();
+    t->setFontSize(40);
+    EXPECT_GT(t->width(), w3 * 1.8);
+    EXPECT_GT(t->height(), h * 1.8);
+    t->setText("");
+    EXPECT_EQ(t->width(), 0);
+}
+
+TEST_F(TextTest, WrapsWithinItsWidthAndAligns) {
+    auto one = newText({nullptr, "word", 0, 0, 0, kSystemFont, 16, TextAlign::Left});
+    auto t = newText({nullptr, "word word word word", 0, 0, 100, kSystemFont, 16, TextAlign::Right});
+    EXPECT_DOUBLE_EQ(t->width(), 100);
+    EXPECT_GE(t->numLines(), 2);
+    EXPECT_NEAR(t->height(), one->height() * t->numLines(), 1);
+    for (const auto& r : t->runs())
+        EXPECT_LE(r.x + r.width, 100.5);
+    // Right alignment: every line ends at the right edge.
+    for (const auto& r : t->runs())
+        EXPECT_NEAR(r.x + r.width, 100, 1);
+    // A word longer than the box is cut rather than overflowing.
+    auto longWord =
+        newText({nullptr, "abcdefghijklmnopqrstuvwxyz", 0, 0, 50, kSystemFont, 16, TextAlign::Left});
+    EXPECT_GE(longWord->numLines(), 3);
+    EXPECT_LE(longWord->textWidth(), 50);
+}
+
+TEST_F(TextTest, ScriptsTheFontLacksFallBackToFacesThatHaveThem) {
+    struct Case {
+        const char* text;
+        const char* face;
+    };
+    // DejaVuSans.ttf stands in for the display font here, so Latin and Arabic stay in it.
+    for (Case c : {Case{"Hello", "DejaVuSans.ttf"}, Case{"مرحبا", "DejaVuSans.ttf"},
+                   Case{"한글", "NanumGothic.ttf"}, Case{"这说", "DroidSansFallbackFull.ttf"}}) {
+        auto t = newText({nullptr, c.text, 0, 0, 0, "Fonts/DejaVuSans.ttf", 16, TextAlign::Left});
+        ASSERT_FALSE(t->runs().empty()) << c.text;
+        EXPECT_EQ(fileName(t->runs()[0].fontPath), c.face) << c.text;
+        EXPECT_GT(t->width(), 5) << c.text;
+    }
+    // A missing font falls back to the system's DejaVu Sans and still measures.
+    auto missing = newText({nullptr, "Hello", 0, 0, 0, "NoSuchFont", 16, TextAlign::Left});
+    EXPECT_EQ(missing->runs()[0].fontPath, kLastResortFont);
+    EXPECT_GT(missing->width(), 5);
+    // A font name resolves with or without its extension.
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", root / "Display.ttf");
+    auto named = newText({nullptr, "Hi", 0, 0, 0, "Display", 16, TextAlign::Left});
+    EXPECT_EQ(fileName(named->runs()[0].fontPath), "Display.ttf");
+}
+
+TEST_F(TextTest, ArabicRunsRightToLeft) {
+    // An Arabic paragraph with a Latin word: the Latin run stands left of the Arabic one that starts it.
+    auto mixed = newText({nullptr, "ا ABC", 0, 0, 0, kSystemFont, 20, TextAlign::Left});
+    const TextObject::Run* first = nullptr;
+    const TextObject::Run* latin = nullptr;
+    for (const auto& r : mixed->runs()) {
+        if (r.first == 0) first = &r;
+        if (r.first <= 2 && r.last >= 4) latin = &r;
+    }
+    ASSERT_TRUE(first && latin);
+    EXPECT_TRUE(first->rtl);
+    EXPECT_FALSE(latin->rtl);
+    EXPECT_GT(first->x, latin->x);
+
+    // Pixels: alef (tall) followed by tatweels (a low stroke): the tall stroke must be drawn at the right.
+    auto t = newText({&display().stage(), "اــــــ", 200, 50, 0, kSystemFont, 40, TextAlign::Left});
+    t->setFillColor(1, 1, 1);
+    display().render();
+    int x0 = 400, x1 = -1, y0 = 100, y1 = -1;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (display().pixel(x, y) & 0xff) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    ASSERT_GT(x1, x0 + 20);
+    int highLeft = 0, highRight = 0, mid = (x0 + x1) / 2;
+    for (int y = y0; y < y0 + (y1 - y0) / 3; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (display().pixel(x, y) & 0xff) (x < mid ? highLeft : highRight)++;
+    EXPECT_GT(highRight, 0);
+    EXPECT_EQ(highLeft, 0);
+}
