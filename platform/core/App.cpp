@@ -266,8 +266,18 @@ std::string keyName(SDL_Keycode key) {
 }
 } // namespace
 
+ListenerHandle App::addSdlEventListener(std::function<bool(const SDL_Event&)> listener) {
+    return sdlListeners_.add(std::move(listener));
+}
+
 void App::handleSdlEvent(const SDL_Event& e) {
     using Phase = TouchEvent::Phase;
+    bool taken = sdlListeners_.eachReverseUntil([&](std::function<bool(const SDL_Event&)>& l) {
+        bool t = false;
+        runGuarded("SDL event listener", [&] { t = l(e); });
+        return t;
+    });
+    if (taken) return;
     auto map = [&](bool fraction, double x, double y, double& cx, double& cy) {
         if (toContent_) {
             toContent_(fraction, x, y, cx, cy);
@@ -351,6 +361,7 @@ void App::handleSdlEvent(const SDL_Event& e) {
 void App::reset() {
     systemListeners_.clear();
     frameListeners_.clear();
+    sdlListeners_.clear();
     physicsHook_ = nullptr;
     render_ = nullptr;
     screenshot_ = nullptr;

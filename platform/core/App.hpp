@@ -102,6 +102,8 @@ class App {
 
     /// The line a headless run ends with: "frame <N> scene <current scene or none>".
     std::string statusLine() const;
+    /// Sees every SDL event first (text entry, tools); returning true keeps it from the loop.
+    ListenerHandle addSdlEventListener(std::function<bool(const SDL_Event&)> listener);
     /// Translates one SDL event into input, system and exit events (loop step 1).
     void handleSdlEvent(const SDL_Event& event);
 
@@ -119,6 +121,7 @@ class App {
 
     ListenerList<SystemListener> systemListeners_;
     ListenerList<FrameListener> frameListeners_;
+    ListenerList<std::function<bool(const SDL_Event&)>> sdlListeners_;
     std::function<void()> physicsHook_;
     std::function<void()> render_;
     std::function<bool(const std::string&)> screenshot_;
