@@ -98,6 +98,17 @@ void Input::touch(TouchEvent event) {
     if (swallowed) return;
 
     if (event.phase == Phase::Began) {
+        if (auto old = touches_.find(event.id); old != touches_.end()) {
+            // The end of the finger's last touch was lost: whoever holds it hears it cancelled.
+            TouchEvent lost = event;
+            lost.phase = Phase::Cancelled;
+            lost.x = old->second.x;
+            lost.y = old->second.y;
+            lost.xStart = old->second.xStart;
+            lost.yStart = old->second.yStart;
+            if (!old->second.ignored) dispatch(lost, old->second);
+            touches_.erase(event.id);
+        }
         bool otherDown = std::any_of(touches_.begin(), touches_.end(),
                                      [&](auto& kv) { return kv.first != event.id && !kv.second.ignored; });
         ActiveTouch& t = touches_[event.id] = ActiveTouch{};

@@ -211,6 +211,7 @@ TEST_F(SceneManagerTest, AFailingSceneIsReportedAndTheManagerGoesOn) {
     take();
     manager.gotoScene("B");
     EXPECT_EQ(errors.back(), "release failed");
-    EXPECT_EQ(take(), (Lines{"B create", "A hide will", "B show will", "A hide did", "A destroy", "B show did"}))
+    EXPECT_EQ(take(),
+              (Lines{"B create", "A hide will", "B show will", "A hide did", "A destroy", "B show did"}))
         << "a failing release does not break the change";
 }
