@@ -143,4 +143,11 @@ class App {
 /// The process app loop.
 App& app();
 
+/// The simulator's main: parses the command line (--help prints the usage; a bad option is an error
+/// on standard error, exit code 2), brings the app up (exit code 1 when it cannot), calls `setup`
+/// (start-up: services, scenes; false ends with exit code 1), runs, and when headless prints the
+/// status line as the one line on standard output.
+int runMain(int argc, const char* const* argv, const std::function<bool(const Options&)>& setup,
+            const App::ContentSizeRule& contentSize = {});
+
 } // namespace platform

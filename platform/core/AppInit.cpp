@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace platform {
@@ -71,6 +72,36 @@ bool App::init(const Options& options, const ContentSizeRule& contentSize) {
     }
     if (!options.inputPath.empty()) setInputScript(loadInputScript(options.inputPath));
     return true;
+}
+
+int runMain(int argc, const char* const* argv, const std::function<bool(const Options&)>& setup,
+            const App::ContentSizeRule& contentSize) {
+    std::string program = argc > 0 && argv[0] ? argv[0] : "brummo";
+    if (auto slash = program.rfind('/'); slash != std::string::npos) program = program.substr(slash + 1);
+    ParsedOptions parsed = parseOptions(argc, argv);
+    if (!parsed.ok()) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), parsed.error.c_str());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::fputs(usageText(program).c_str(), stdout);
+        return 0;
+    }
+    App& a = app();
+    if (!a.init(parsed.options, contentSize)) return 1;
+    bool ready = false;
+    runGuarded("start-up", [&] { ready = !setup || setup(parsed.options); });
+    if (!ready) {
+        logError("App", "Start-up failed");
+        return 1;
+    }
+    int code = a.run();
+    if (parsed.options.headless) {
+        std::fputs((a.statusLine() + "\n").c_str(), stdout);
+        std::fflush(stdout);
+    }
+    display().shutdown();
+    return code;
 }
 
 } // namespace platform

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 using namespace platform;
 
@@ -50,4 +51,36 @@ TEST(AppInit, AHeadlessRunFromTheCommandLineDrawsItsLastFrameAndPlaysItsScript) 
     platform::clock().reset();
     display().shutdown();
     std::filesystem::remove_all(dir);
+}
+
+TEST(AppInit, TheSimulatorMainAnswersHelpAndBadOptionsAndEndsAHeadlessRunWithTheStatusLine) {
+    const char* help[] = {"brummo", "--help"};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runMain(2, help, nullptr), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("--screenshot-at"), std::string::npos);
+
+    const char* bad[] = {"brummo", "--frames", "many"};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runMain(3, bad, nullptr), 2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("--frames"), std::string::npos);
+
+    struct Start : Scene {};
+    const char* run[] = {"brummo", "--headless", "--frames", "4"};
+    testing::internal::CaptureStdout();
+    int code = runMain(4, run, [](const Options& o) {
+        EXPECT_EQ(o.frames, 4u);
+        sceneManager().registerScene<Start>("Scenes.Start");
+        return sceneManager().gotoScene("Scenes.Start");
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "frame 4 scene Scenes.Start\n");
+
+    const char* failing[] = {"brummo", "--headless", "--frames", "4"};
+    app().reset();
+    EXPECT_EQ(runMain(4, failing, [](const Options&) -> bool { throw std::runtime_error("no config"); }), 1);
+
+    app().reset();
+    sceneManager().reset();
+    input().reset();
+    platform::clock().reset();
 }
