@@ -5,6 +5,7 @@
 #include "platform/core/Device.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/display/Display.hpp"
+#include "platform/fs/Files.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/scene/SceneManager.hpp"
 
@@ -24,6 +25,7 @@ bool App::init(const Options& options, const ContentSizeRule& contentSize) {
         return false;
     }
     device().setProfile(*profile);
+    if (!options.dataDir.empty()) fs::setDataDir(options.dataDir);
     setHeadless(options.headless);
     if (options.headless) {
         // Only defaults: a caller that chose its own drivers keeps them.

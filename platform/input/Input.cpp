@@ -56,8 +56,16 @@ std::vector<std::shared_ptr<DisplayObject>> Input::hitTest(double x, double y) c
     return out;
 }
 
+bool Input::inTree(const DisplayObject& object) const {
+    if (!root_) return !object.removed();
+    for (const DisplayObject* o = &object; o; o = o->parent())
+        if (o == root_) return true;
+    return false;
+}
+
 bool Input::deliver(const std::shared_ptr<DisplayObject>& object, TouchEvent event, bool tap) {
-    if (!object || object->removed()) return false;
+    // An earlier listener may have taken the object, or a group around it, out of the tree.
+    if (!object || !inTree(*object)) return false;
     auto& handler = tap ? object->onTap : object->onTouch;
     if (!handler) return false;
     event.target = object.get();

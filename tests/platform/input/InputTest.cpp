@@ -82,8 +82,12 @@ TEST_F(InputTest, TouchesGoFrontToBackToVisibleObjectsUntilOneTakesThem) {
 TEST_F(InputTest, AHandlerThatRemovesAnObjectBehindKeepsItFromTheTouch) {
     auto back = box("back", 0, 0, 100, 100);
     auto front = box("front", 0, 0, 100, 100, false);
+    auto group = std::make_shared<Group>();
+    root->insert(0, group);
+    auto inGroup = box("inGroup", 0, 0, 100, 100, true, group.get());
     front->onTouch = [&](const TouchEvent&) {
         back->removeSelf();
+        group->removeSelf(); // its child is not removed itself, but is out of the tree all the same
         return false;
     };
     tap(10, 10);
