@@ -298,6 +298,8 @@ void App::handleSdlEvent(const SDL_Event& e) {
         resume();
         break;
     case SDL_WINDOWEVENT:
+        // Headless there is no window to lose: only the script suspends a headless run.
+        if (headless_) break;
         switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
