@@ -336,7 +336,7 @@ void App::handleSdlEvent(const SDL_Event& e) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-        if (suspended_) break;
+        if (suspended_ || e.tfinger.touchId == SDL_MOUSE_TOUCHID) break; // the mouse is finger 0 already
         int id = fingerId(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
         if (id < 0) break;
         map(true, e.tfinger.x, e.tfinger.y, cx, cy);

@@ -45,6 +45,9 @@ bool App::init(const Options& options, const ContentSizeRule& contentSize) {
         config.contentHeight = 320;
         config.contentWidth = std::ceil(320.0 * config.pixelWidth / config.pixelHeight);
     }
+    // One event per contact: no touches made up from the mouse, no mouse made up from touches.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     Display& d = display();
     if (!d.init(config)) {
         logError("App", "The display could not be started");
