@@ -1,15 +1,17 @@
 #pragma once
 #include "platform/display/Affine.hpp"
 
+#include <SDL_rect.h>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
-struct SDL_Rect;
 
 namespace platform {
 
@@ -108,14 +110,34 @@ class Renderer {
         int skipped = 0; ///< objects skipped as off the target
     };
     Stats& stats() { return stats_; }
+    /// One SDL call as the renderer made it (benchmarks replay them to measure the tree's own cost).
+    struct DrawCall {
+        SDL_Texture* texture = nullptr; ///< null: a filled box
+        bool hasSrc = false;
+        SDL_Rect src{0, 0, 0, 0};
+        SDL_FRect dst{0, 0, 0, 0};
+        double angle = 0;
+        int flip = 0;
+        std::uint8_t r = 255, g = 255, b = 255, a = 255;
+    };
+    /// Appends every plain or rotated copy and box fill to `sink` (null stops recording).
+    void record(std::vector<DrawCall>* sink) { recording_ = sink; }
     /// Sets the target size of the screen (after a resize) and resets the counters for a new frame.
     void beginFrame(int w, int h);
+
+    /// The surface the screen target is (headless); turned pictures are then sampled straight into it.
+    void setScreenSurface(SDL_Surface* s) { screenSurface_ = s; }
 
     /// The live renderer's generation: textures of older renderers are stale.
     static std::uint64_t liveGeneration();
 
   private:
+    void recordCopy(SDL_Texture* t, const SDL_Rect* src, const SDL_Rect& dst, double angle, int flip,
+                    const Color& tint, std::uint8_t a);
+    bool blitAffine(Texture& tex, const SDL_Rect* src, double x, double y, double w, double h,
+                    const Affine& m, double alpha, const Color& tint);
     SDL_Renderer* sdl_;
+    SDL_Surface* screenSurface_ = nullptr;
     int targetW_ = 0, targetH_ = 0;
     struct Saved {
         SDL_Texture* target;
@@ -123,6 +145,21 @@ class Renderer {
     };
     std::vector<Saved> targets_;
     Stats stats_;
+    std::vector<DrawCall>* recording_ = nullptr;
+    struct RotatedKey {
+        const Texture* texture;
+        int sx, sy, sw, sh;
+        long a, b, c, d; // the box's screen edges in 1/64 pixel
+        auto operator<=>(const RotatedKey&) const = default;
+    };
+    struct Rotated {
+        std::shared_ptr<Texture> texture;
+        int originX = 0, originY = 0;
+        double tx = 0, ty = 0;
+        std::uint64_t lastFrame = 0;
+    };
+    std::map<RotatedKey, Rotated> rotated_;
+    std::uint64_t frame_ = 0;
 };
 
 } // namespace platform

@@ -341,3 +341,42 @@ TEST_F(DisplayTest, BlurSpreadsAnEdgeOnce) {
     EXPECT_EQ(display().pixel(1, 10), 0u);
     EXPECT_EQ(display().pixel(38, 10), rgb(255, 255, 255));
 }
+
+TEST_F(DisplayTest, TurnedPicturesStayPutFromFrameToFrameAndFollowMoves) {
+    displaytest::writePng(root / "arrow.png", 30, 12,
+                          {{0, 0, 30, 12, 0xffff0000}, {20, 0, 10, 12, 0xff00ffff}});
+    start(120, 80, 120, 80);
+    newRect(&display().stage(), 60, 40, 120, 80)->setFillColor(0.5);
+    auto img = newImage(&display().stage(), "arrow.png");
+    img->x = 40;
+    img->y = 40;
+    img->rotation = 30;
+    img->alpha = 0.8;
+    auto grab = [](int dx) {
+        std::vector<std::uint32_t> px;
+        for (int y = 20; y < 60; ++y)
+            for (int x = 20; x < 60; ++x)
+                px.push_back(display().pixel(x + dx, y));
+        return px;
+    };
+    auto near = [](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+        int worst = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            for (int sh : {0, 8, 16})
+                worst = std::max(worst, std::abs(int((a[i] >> sh) & 255) - int((b[i] >> sh) & 255)));
+        return worst;
+    };
+    display().render();
+    auto first = grab(0);
+    EXPECT_EQ(display().pixel(40, 40), rgb(229, 26, 26)); // red at 0.8 over grey 128
+    for (int frame = 0; frame < 3; ++frame) {
+        display().render();
+        EXPECT_LE(near(first, grab(0)), 2) << frame;
+    }
+    img->x += 30;
+    display().render();
+    EXPECT_LE(near(first, grab(30)), 2);
+    img->rotation = 120; // a new turn is drawn as such
+    display().render();
+    EXPECT_GT(near(first, grab(30)), 100);
+}
