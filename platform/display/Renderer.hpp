@@ -34,6 +34,7 @@ SurfacePtr newSurface(int w, int h);
 /// that goes first (a stale handle is then simply forgotten).
 class TextureHandle {
   public:
+    /// An empty handle.
     TextureHandle() = default;
     ~TextureHandle();
     TextureHandle(const TextureHandle&) = delete;
@@ -53,9 +54,13 @@ class Texture {
   public:
     /// Takes the surface; `key` names it in logs and caches (its path for files).
     explicit Texture(SurfacePtr surface, std::string key = {});
+    /// Width in pixels.
     int pixelWidth() const;
+    /// Height in pixels.
     int pixelHeight() const;
+    /// The pixels in memory.
     SDL_Surface* surface() const { return surface_.get(); }
+    /// The name given at creation.
     const std::string& key() const { return key_; }
     /// Marks the pixels changed so that the next draw uploads them again.
     void touch() { dirty_ = true; }
@@ -72,6 +77,7 @@ class Texture {
 /// map object-local content units to target pixels.
 class Renderer {
   public:
+    /// Draws with `sdl`, which becomes the live renderer.
     explicit Renderer(SDL_Renderer* sdl);
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -102,6 +108,7 @@ class Renderer {
 
     /// Makes `t` (a target texture of w x h pixels) the target until `popTarget`; clears it to transparent.
     void pushTarget(SDL_Texture* t, int w, int h);
+    /// Returns to the target before the last `pushTarget`.
     void popTarget();
 
     /// Counters of the current frame (tests and benchmarks).
@@ -109,6 +116,7 @@ class Renderer {
         int drawn = 0;   ///< textures and boxes drawn
         int skipped = 0; ///< objects skipped as off the target
     };
+    /// The counters of the current frame.
     Stats& stats() { return stats_; }
     /// One SDL call as the renderer made it (benchmarks replay them to measure the tree's own cost).
     struct DrawCall {

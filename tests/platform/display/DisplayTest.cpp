@@ -320,6 +320,12 @@ TEST_F(DisplayTest, SnapshotDrawsItsGroupWithAGreyscaleFilterOnlyWhenInvalidated
     display().render();
     EXPECT_EQ(snap->redrawCount(), 2);
     EXPECT_EQ(display().pixel(35, 35), rgb(29, 29, 29));
+    // Half-transparent content keeps its colour: white at 0.5 over black reads mid-grey, not darker.
+    auto ghost = newRect(&snap->group(), 12, 12, 6, 6);
+    ghost->setFillColor(1, 1, 1, 0.5);
+    snap->invalidate();
+    display().render();
+    EXPECT_NEAR(double(display().pixel(63, 63) & 0xff), 127.5, 1.5);
 }
 
 TEST_F(DisplayTest, BlurSpreadsAnEdgeOnce) {
@@ -379,4 +385,27 @@ TEST_F(DisplayTest, TurnedPicturesStayPutFromFrameToFrameAndFollowMoves) {
     img->rotation = 120; // a new turn is drawn as such
     display().render();
     EXPECT_GT(near(first, grab(30)), 100);
+}
+
+TEST_F(DisplayTest, NegativeScalesMirrorPictures) {
+    displaytest::writePng(root / "lr.png", 20, 20, {{0, 0, 10, 20, 0xffff0000}, {10, 0, 10, 20, 0xff0000ff}});
+    start(100, 40, 100, 40);
+    auto plain = newImage(&display().stage(), "lr.png");
+    plain->x = 20;
+    plain->y = 20;
+    auto mirrored = newImage(&display().stage(), "lr.png");
+    mirrored->x = 50;
+    mirrored->y = 20;
+    mirrored->xScale = -1;
+    auto upside = newImage(&display().stage(), "lr.png");
+    upside->x = 80;
+    upside->y = 20;
+    upside->yScale = -1;
+    display().render();
+    EXPECT_EQ(display().pixel(14, 20), rgb(255, 0, 0));
+    EXPECT_EQ(display().pixel(26, 20), rgb(0, 0, 255));
+    EXPECT_EQ(display().pixel(44, 20), rgb(0, 0, 255));
+    EXPECT_EQ(display().pixel(56, 20), rgb(255, 0, 0));
+    EXPECT_EQ(display().pixel(74, 20), rgb(255, 0, 0));
+    EXPECT_EQ(display().pixel(86, 20), rgb(0, 0, 255));
 }
