@@ -594,6 +594,7 @@ bool onCreateScene(const CreateParams& params) {
     r.mapGroup->y = r.mapStart.y;
 
     // 18. The on-screen display.
+    addGemCounter(r.groupUI.get());
     r.controls = controller::create(r.contentW, r.contentH, levelId, platform::input());
     r.groupUI->insert(r.controls->view());
     const auto insets = platform::display().safeAreaInsets();
@@ -623,8 +624,8 @@ bool onCreateScene(const CreateParams& params) {
     r.myTimer = hudText(r.groupUI.get(), " 0.00", mid, top, platform::TextAlign::Left, 0);
     r.myTimer->anchorY = 0;
     const double second = top + r.myTimerHeading->height();
-    r.myBestHeading =
-        hudText(r.groupUI.get(), Translation::getString(148) + ":", mid, second, platform::TextAlign::Right, 0.5);
+    r.myBestHeading = hudText(r.groupUI.get(), Translation::getString(148) + ":", mid, second,
+                              platform::TextAlign::Right, 0.5);
     r.myBestHeading->anchorY = 0;
     const double best = carLevelProgress[r.appId][std::to_string(levelId)].time;
     r.bestTimer = hudText(r.groupUI.get(), best == 0 ? " -" : " " + getTimerString(best), mid, second,
@@ -692,6 +693,7 @@ void onEnterScene() {
 }
 
 void onExitScene() {
+    removeGemCounter();
     platform::input().setMultiTouch(false);
     auto& lib = platform::particles::library();
     lib.setAutoUpdate(false);
