@@ -14,7 +14,7 @@ struct TransitionRecord {
     const DisplayObject* targetKey = nullptr; ///< for matching by object; never dereferenced
     TransitionParams params;
     std::vector<double> start, end;
-    double created = 0;   ///< the clock's time when it was made
+    double created = 0; ///< the clock's time when it was made
     double pausedAt = 0;
     double pausedTotal = 0;
     bool started = false;
@@ -63,7 +63,9 @@ Transitions::Transitions() : clock_(&clock()) {}
 Transitions::Transitions(const Clock& c) : clock_(&c) {}
 Transitions::~Transitions() = default;
 
-double Transitions::now() const { return clock_->nowMs(); }
+double Transitions::now() const {
+    return clock_->nowMs();
+}
 
 TransitionHandle Transitions::to(const std::shared_ptr<DisplayObject>& target, TransitionParams params) {
     return add(target, std::move(params), false);
@@ -132,9 +134,12 @@ template <class Pred, class Op> int Transitions::forEachMatching(Pred pred, Op o
     return n;
 }
 
-bool Transitions::cancel(const TransitionHandle& h) { return h.cancel(); }
+bool Transitions::cancel(const TransitionHandle& h) {
+    return h.cancel();
+}
 int Transitions::cancel(const std::string& tag) {
-    return forEachMatching([&](auto& r) { return r.params.tag == tag; }, [&](auto& r) { return cancelRecord(r); });
+    return forEachMatching([&](auto& r) { return r.params.tag == tag; },
+                           [&](auto& r) { return cancelRecord(r); });
 }
 int Transitions::cancel(const DisplayObject* target) {
     return forEachMatching([&](auto& r) { return r.targetKey == target; },
@@ -143,9 +148,12 @@ int Transitions::cancel(const DisplayObject* target) {
 int Transitions::cancelAll() {
     return forEachMatching([](auto&) { return true; }, [&](auto& r) { return cancelRecord(r); });
 }
-bool Transitions::pause(const TransitionHandle& h) { return h.pause(); }
+bool Transitions::pause(const TransitionHandle& h) {
+    return h.pause();
+}
 int Transitions::pause(const std::string& tag) {
-    return forEachMatching([&](auto& r) { return r.params.tag == tag; }, [&](auto& r) { return pauseRecord(r); });
+    return forEachMatching([&](auto& r) { return r.params.tag == tag; },
+                           [&](auto& r) { return pauseRecord(r); });
 }
 int Transitions::pause(const DisplayObject* target) {
     return forEachMatching([&](auto& r) { return r.targetKey == target; },
@@ -154,7 +162,9 @@ int Transitions::pause(const DisplayObject* target) {
 int Transitions::pauseAll() {
     return forEachMatching([](auto&) { return true; }, [&](auto& r) { return pauseRecord(r); });
 }
-bool Transitions::resume(const TransitionHandle& h) { return h.resume(); }
+bool Transitions::resume(const TransitionHandle& h) {
+    return h.resume();
+}
 int Transitions::resume(const std::string& tag) {
     return forEachMatching([&](auto& r) { return r.params.tag == tag; },
                            [&](auto& r) { return resumeRecord(r); });
@@ -212,7 +222,8 @@ std::size_t Transitions::count() const {
 }
 
 void Transitions::clear() {
-    for (auto& r : transitions_) r->dead = true;
+    for (auto& r : transitions_)
+        r->dead = true;
     transitions_.clear();
 }
 

@@ -34,7 +34,9 @@ ListenerHandle addUnhandledErrorListener(UnhandledErrorListener listener) {
     return listeners().add(std::move(listener));
 }
 
-void clearUnhandledErrorListeners() { listeners().clear(); }
+void clearUnhandledErrorListeners() {
+    listeners().clear();
+}
 
 void reportUnhandledError(const std::string& message, const std::string& stackTrace) {
     UnhandledErrorEvent event{message, stackTrace};

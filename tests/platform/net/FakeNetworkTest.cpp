@@ -164,5 +164,5 @@ TEST(FakeNetwork, TestsSwapTheProcessNetwork) {
     network().request("http://srv/x", "GET", nullptr);
     EXPECT_EQ(raw->requests().size(), 1u);
     setNetwork(std::move(previous));
-    EXPECT_NE(&network(), raw);
+    EXPECT_EQ(dynamic_cast<FakeNetwork*>(&network()), nullptr); // back to the real one
 }
