@@ -5,7 +5,11 @@
 #include "platform/anim/Easing.hpp"
 #include "platform/anim/Timer.hpp"
 #include "platform/anim/Transition.hpp"
+#include "platform/audio/Audio.hpp"
 #include "platform/core/Random.hpp"
+#include "platform/display/Image.hpp"
+#include "platform/display/Shapes.hpp"
+#include "platform/display/Text.hpp"
 
 namespace game {
 
@@ -23,6 +27,34 @@ std::shared_ptr<platform::DisplayObject> box(double w, double h, const std::stri
 }
 
 } // namespace
+
+IntroLook standardIntroLook(std::function<void()> gotoMenu) {
+    IntroLook look;
+    look.whiteRect = [](double w, double h) {
+        auto r = platform::newRect(nullptr, 0, 0, w, h);
+        r->setFillColor(1);
+        return r;
+    };
+    look.image = [](const std::string& file, double w, double h) {
+        return platform::newImageRect(nullptr, file, w, h);
+    };
+    look.text = [](const std::string& text, const std::string& font, double size) {
+        return platform::newText({nullptr, text, 0, 0, 0, font, size, platform::TextAlign::Center});
+    };
+    auto sound = std::make_shared<platform::Sound>();
+    auto channel = std::make_shared<int>(0);
+    look.loadSound = [sound](const std::string& file) { *sound = platform::audio().loadSound(file); };
+    look.playSound = [sound, channel] {
+        *channel = platform::audio().play(*sound, platform::audio().findFreeChannel(2));
+    };
+    look.stopSound = [sound, channel] {
+        if (*channel) platform::audio().stop(*channel);
+        *sound = {};
+        *channel = 0;
+    };
+    look.gotoMenu = std::move(gotoMenu);
+    return look;
+}
 
 std::string introSoundFile() {
     return std::string(paths::kSplashSound) + std::to_string(platform::random().integer(1, 2)) + ".mp3";

@@ -24,6 +24,10 @@ struct IntroLook {
     std::function<void()> gotoMenu;
 };
 
+/// The look of the running game: shapes, images and text of the display, the jingle on the first free
+/// channel from 2, and the scene manager's cross-fade to "Scenes.MenuScene".
+IntroLook standardIntroLook(std::function<void()> gotoMenu);
+
 /// The intro: the maker's logo, then the environment card, then the main menu, 3700 ms in all. Drawn
 /// over the content area in `parent`, outside the scene manager; it takes no touches.
 void runIntro(platform::Group& parent, double contentWidth, double contentHeight, const IntroLook& look);
