@@ -412,6 +412,12 @@ race::RaceSession* session() {
 bool buildFailed() {
     return failed();
 }
+ghostCar* ghost() {
+    return current() ? current()->ghost.get() : nullptr;
+}
+car* playerCar() {
+    return current() ? current()->player.get() : nullptr;
+}
 int restartCounter() {
     return restarts();
 }
@@ -467,7 +473,6 @@ bool onCreateScene(const CreateParams& params) {
     r.world = std::make_unique<ph::World>(0, 30);
     r.timers = std::make_unique<race::PlatformTimers>(platform::timers(), platform::clock());
     ph::World* w = r.world.get();
-    platform::app().setPhysicsHook([w] { w->step(); });
 
     // 7., 8. The level map.
     const std::string path = "Resource/" + r.appId + "/Levels/world" + std::to_string(levelId) + ".json";
@@ -672,6 +677,8 @@ bool onCreateScene(const CreateParams& params) {
         ai.push_back(c.get());
     r.session =
         std::make_unique<race::RaceSession>(f, *r.store, makeHooks(r), *r.player, ai, r.controls->state());
+    // Physics runs from set-up on, so the cars fall onto the track while the scene comes on screen.
+    platform::app().setPhysicsHook([w] { w->step(); });
     current() = std::move(owned);
     failed() = false;
     return true;

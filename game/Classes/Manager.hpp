@@ -24,6 +24,8 @@ extern int levelId;
 namespace race {
 class RaceMap;
 }
+class ghostCar;
+class car;
 
 namespace Manager {
 
@@ -64,6 +66,8 @@ const Sounds& sounds();
 platform::physics::World* world();
 /// The running race, or null (tests).
 race::RaceSession* session();
+ghostCar* ghost();
+car* playerCar();
 /// True when the last set-up could not build the race.
 bool buildFailed();
 /// Restarts since the last quit.

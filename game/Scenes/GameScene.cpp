@@ -36,9 +36,13 @@ void GameScene::create(const platform::SceneEvent& e) {
 }
 
 void GameScene::show(const platform::SceneEvent& e) {
-    if (e.phase != platform::SceneEvent::Phase::Will) return;
+    if (e.phase == platform::SceneEvent::Phase::Did) {
+        // Hidden scenes go once this one is in: removing the scene that is still leaving, from inside
+        // the "will" phase, would pull it from under the scene manager.
+        platform::sceneManager().removeHidden();
+        return;
+    }
     firebaseAnalytics().setCurrentScreen(levelId, "Game");
-    platform::sceneManager().removeHidden();
     if (!built_) {
         // A level that cannot be built leads back to the level screen, never to a stuck race.
         nlohmann::json params = e.json();
