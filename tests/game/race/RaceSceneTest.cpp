@@ -13,6 +13,7 @@
 #include "platform/core/App.hpp"
 #include "platform/core/Clock.hpp"
 #include "platform/core/EventQueue.hpp"
+#include "platform/display/Display.hpp"
 #include "platform/fs/Files.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/particles/Particles.hpp"
@@ -233,4 +234,28 @@ TEST_F(RaceScene, PauseHoldsTheClockAndQuitSavesAndLeaves) {
     Manager::onPauseClose("quit");
     ASSERT_TRUE(runUntil("Scenes.LevelScene", 30));
     EXPECT_TRUE(platform::fs::exists(platform::fs::baseDir(platform::fs::BaseDir::Documents) / "data.json"));
+}
+
+TEST_F(RaceScene, RestartFromThePauseMenuBuildsANewRace) {
+    startRace(false);
+    platform::app().runFrames(120);
+    race::RaceSession* first = Manager::session();
+    ASSERT_TRUE(first && first->clock().landed());
+    platform::input().touch(platform::TouchEvent::Phase::Began, 36.4, 36.4, 1);
+    platform::input().touch(platform::TouchEvent::Phase::Ended, 36.4, 36.4, 1);
+    platform::app().runFrames(2);
+    ASSERT_EQ(platform::sceneManager().getSceneName("overlay"), "Scenes.MenuOverlay");
+    const double cx = platform::display().contentWidth() / 2, cy = platform::display().contentHeight() / 2;
+    // A touch that began beside the buttons and ends on one does nothing.
+    platform::input().touch(platform::TouchEvent::Phase::Began, cx + 50, cy + 55, 2);
+    platform::input().touch(platform::TouchEvent::Phase::Ended, cx, cy, 2);
+    platform::app().runFrames(2);
+    ASSERT_EQ(platform::sceneManager().getSceneName("overlay"), "Scenes.MenuOverlay");
+    platform::input().touch(platform::TouchEvent::Phase::Began, cx, cy, 3);
+    platform::input().touch(platform::TouchEvent::Phase::Ended, cx, cy, 3);
+    platform::app().runFrames(3); // through the relay, which enters the race again at once
+    EXPECT_EQ(Manager::restartCounter(), 1);
+    ASSERT_TRUE(Manager::session());
+    EXPECT_LT(Manager::session()->clock().myTime(), 100) << "a new race, not the paused one";
+    EXPECT_EQ(platform::sceneManager().getSceneName("overlay"), "");
 }
