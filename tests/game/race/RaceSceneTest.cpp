@@ -8,6 +8,7 @@
 #include "Classes/ghostCar.hpp"
 #include "Configs/CarConfig.hpp"
 #include "Scenes/GameScene.hpp"
+#include "Widgets/toastMessagingService.hpp"
 #include "platform/anim/Timer.hpp"
 #include "platform/anim/Transition.hpp"
 #include "platform/core/App.hpp"
@@ -119,6 +120,7 @@ struct RaceScene : ::testing::Test {
         LOGGER.setLogLevel(LogLevel::Debug);
         platform::input().setRoot(root.get());
         platform::sceneManager().setRoot(root.get());
+        toastMessagingService::setLayer({root.get(), 480, 320});
         registerRaceScenes();
         setTouchReader([](const ph::Body& b) {
             race::Touched t;
@@ -146,6 +148,7 @@ struct RaceScene : ::testing::Test {
         LOGGER.setConsole(nullptr);
         platform::input().setRoot(nullptr);
         platform::sceneManager().setRoot(nullptr);
+        toastMessagingService::setLayer({});
         std::filesystem::remove_all(dir);
     }
     void startRace(bool autodrive = true) {
