@@ -1,5 +1,7 @@
 #include "platform/display/DisplayObject.hpp"
 
+#include "platform/display/Renderer.hpp"
+
 #include <algorithm>
 #include <limits>
 
@@ -9,28 +11,52 @@ DisplayObject::~DisplayObject() = default;
 
 double DisplayObject::get(Property p) const {
     switch (p) {
-    case Property::X: return x;
-    case Property::Y: return y;
-    case Property::Rotation: return rotation;
-    case Property::XScale: return xScale;
-    case Property::YScale: return yScale;
-    case Property::Alpha: return alpha;
-    case Property::Width: return width();
-    case Property::Height: return height();
+    case Property::X:
+        return x;
+    case Property::Y:
+        return y;
+    case Property::Rotation:
+        return rotation;
+    case Property::XScale:
+        return xScale;
+    case Property::YScale:
+        return yScale;
+    case Property::Alpha:
+        return alpha;
+    case Property::Width:
+        return width();
+    case Property::Height:
+        return height();
     }
     return 0;
 }
 
 void DisplayObject::set(Property p, double v) {
     switch (p) {
-    case Property::X: x = v; break;
-    case Property::Y: y = v; break;
-    case Property::Rotation: rotation = v; break;
-    case Property::XScale: xScale = v; break;
-    case Property::YScale: yScale = v; break;
-    case Property::Alpha: alpha = std::clamp(v, 0.0, 1.0); break;
-    case Property::Width: setWidth(v); break;
-    case Property::Height: setHeight(v); break;
+    case Property::X:
+        x = v;
+        break;
+    case Property::Y:
+        y = v;
+        break;
+    case Property::Rotation:
+        rotation = v;
+        break;
+    case Property::XScale:
+        xScale = v;
+        break;
+    case Property::YScale:
+        yScale = v;
+        break;
+    case Property::Alpha:
+        alpha = std::clamp(v, 0.0, 1.0);
+        break;
+    case Property::Width:
+        setWidth(v);
+        break;
+    case Property::Height:
+        setHeight(v);
+        break;
     }
 }
 
@@ -49,7 +75,8 @@ Affine DisplayObject::localTransform() const {
 
 Affine DisplayObject::contentTransform() const {
     Affine t = localTransform();
-    for (const DisplayObject* p = parent_; p; p = p->parent_) t = p->localTransform() * t;
+    for (const DisplayObject* p = parent_; p; p = p->parent_)
+        t = p->localTransform() * t;
     return t;
 }
 
@@ -88,7 +115,8 @@ void DisplayObject::draw(Renderer&, const Affine&, double) const {}
 
 double DisplayObject::contentAlpha() const {
     double a = alpha;
-    for (const DisplayObject* p = parent_; p; p = p->parent_) a *= p->alpha;
+    for (const DisplayObject* p = parent_; p; p = p->parent_)
+        a *= p->alpha;
     return a;
 }
 
@@ -105,7 +133,9 @@ Group::~Group() {
     }
 }
 
-void Group::insert(std::shared_ptr<DisplayObject> child) { insert(children_.size(), std::move(child)); }
+void Group::insert(std::shared_ptr<DisplayObject> child) {
+    insert(children_.size(), std::move(child));
+}
 
 void Group::insert(std::size_t index, std::shared_ptr<DisplayObject> child) {
     if (!child || child.get() == this) return;
@@ -177,7 +207,14 @@ void Group::draw(Renderer& renderer, const Affine& world, double a) const {
     auto kids = children_;
     for (auto& c : kids) {
         if (!c->isVisible || c->alpha <= 0) continue;
+        if (c->blendMode == BlendMode::Normal) {
+            c->draw(renderer, world * c->localTransform(), a * c->alpha);
+            continue;
+        }
+        BlendMode outer = renderer.blendMode();
+        renderer.setBlendMode(c->blendMode);
         c->draw(renderer, world * c->localTransform(), a * c->alpha);
+        renderer.setBlendMode(outer);
     }
 }
 
