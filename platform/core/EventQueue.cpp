@@ -1,5 +1,7 @@
 #include "platform/core/EventQueue.hpp"
 
+#include "platform/core/Errors.hpp"
+
 namespace platform {
 
 void EventQueue::post(std::function<void()> fn) {
@@ -13,7 +15,9 @@ std::size_t EventQueue::drain() {
         std::lock_guard lock(mutex_);
         batch.swap(queue_);
     }
-    for (auto& fn : batch) fn();
+    // One failing completion must not take the rest of the batch with it.
+    for (auto& fn : batch)
+        runGuarded("event queue callback", fn);
     return batch.size();
 }
 

@@ -11,7 +11,9 @@ LogSink& sink() {
 }
 } // namespace
 
-void setLogSink(LogSink s) { sink() = std::move(s); }
+void setLogSink(LogSink s) {
+    sink() = std::move(s);
+}
 
 void log(LogLevel level, std::string_view tag, std::string_view message) {
     if (auto& s = sink()) {

@@ -15,9 +15,17 @@ void setLogSink(LogSink sink);
 
 /// Logs one line from the platform layer under a tag ("Audio", "Net", "Files", ...).
 void log(LogLevel level, std::string_view tag, std::string_view message);
-inline void logError(std::string_view tag, std::string_view m) { log(LogLevel::Error, tag, m); }
-inline void logWarning(std::string_view tag, std::string_view m) { log(LogLevel::Warning, tag, m); }
-inline void logInfo(std::string_view tag, std::string_view m) { log(LogLevel::Log, tag, m); }
-inline void logDebug(std::string_view tag, std::string_view m) { log(LogLevel::Debug, tag, m); }
+inline void logError(std::string_view tag, std::string_view m) {
+    log(LogLevel::Error, tag, m);
+}
+inline void logWarning(std::string_view tag, std::string_view m) {
+    log(LogLevel::Warning, tag, m);
+}
+inline void logInfo(std::string_view tag, std::string_view m) {
+    log(LogLevel::Log, tag, m);
+}
+inline void logDebug(std::string_view tag, std::string_view m) {
+    log(LogLevel::Debug, tag, m);
+}
 
 } // namespace platform

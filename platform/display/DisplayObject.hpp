@@ -29,6 +29,12 @@ struct KeyEvent {
     std::string keyName;
 };
 
+/// The base of the typed records the game attaches to display objects (a map object's type and
+/// properties, a car part's identity); read back with std::dynamic_pointer_cast.
+struct ObjectRecord {
+    virtual ~ObjectRecord() = default;
+};
+
 /// Returns true when the handler took the touch: propagation stops there.
 using TouchHandler = std::function<bool(const TouchEvent&)>;
 
@@ -56,6 +62,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
     bool isHitTestable = false; ///< take touches even while invisible or fully transparent
     std::string name;           ///< for logs and tests only
     BlendMode blendMode = BlendMode::Normal;
+    std::shared_ptr<ObjectRecord> record; ///< the game's own facts about this object
 
     /// The object's own box width (the natural size for images and text).
     virtual double width() const { return width_; }

@@ -1,0 +1,8 @@
+#include "Classes/LeaderboardIdentity.hpp"
+
+namespace game {
+
+void ensureLeaderboardIdentity() {}
+void installUnhandledErrorListener() {}
+
+} // namespace game

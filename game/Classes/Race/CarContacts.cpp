@@ -1,0 +1,95 @@
+#include "Classes/Race/CarContacts.hpp"
+
+namespace game::race {
+
+CarContacts::CarContacts(bool isPlayer, int carIndex, FlipSensors sensors, RaceTimers& timers, FlipGate& gate,
+                         Hooks hooks)
+    : isPlayer_(isPlayer), carIndex_(carIndex), sensors_(sensors), timers_(timers), gate_(gate),
+      hooks_(std::move(hooks)) {}
+
+CarContacts::~CarContacts() {
+    cancelFlip();
+    for (int& t : leaveTimer_)
+        if (t) timers_.cancel(t), t = 0;
+}
+
+bool CarContacts::takeJump() {
+    if (!jumpPermission_) return false;
+    jumpPermission_ = false;
+    return true;
+}
+
+void CarContacts::cancelFlip() {
+    if (flipTimer_) timers_.cancel(flipTimer_);
+    flipTimer_ = 0;
+}
+
+void CarContacts::contact(CarPart part, int fixture, const Touched& other, Phase phase, double rotation,
+                          double now) {
+    if (other.isRed && isPlayer_ && phase == Phase::Began) {
+        if (burstGems_.insert(other.identity).second && hooks_.burst) hooks_.burst();
+    }
+    if (other.isGround) {
+        const std::string sensor = part == CarPart::Chassis ? flipSensorAt(sensors_, fixture) : "";
+        if (!sensor.empty()) {
+            if (phase == Phase::Began && isFlipRotation(rotation))
+                flipContact(sensor, now);
+            else if (phase == Phase::Ended) {
+                if (isPlayer_) canFlip_ = false;
+                cancelFlip();
+            }
+        }
+        const int p = static_cast<int>(part);
+        if (phase == Phase::Began) {
+            jumpPermission_ = true;
+            onGround_[p] = true;
+            if (leaveTimer_[p]) timers_.cancel(leaveTimer_[p]);
+            leaveTimer_[p] = 0;
+        } else if (!leaveTimer_[p]) {
+            leaveTimer_[p] = timers_.start(
+                kGroundLeaveMs,
+                [this, p] {
+                    onGround_[p] = false;
+                    leaveTimer_[p] = 0;
+                },
+                "");
+        }
+        return;
+    }
+    if (isPlayer_ || part != CarPart::FrontWheel || other.sensorType.empty()) return;
+    if (phase == Phase::Began) {
+        if (other.sensorType == "jump") {
+            if (!hasJumped) {
+                hasJumped = true;
+                if (hooks_.jump) hooks_.jump();
+            }
+        } else if (other.sensorType == "left" || other.sensorType == "right") {
+            if (hooks_.steer) hooks_.steer(other.sensorType);
+        }
+    } else {
+        hasJumped = false;
+    }
+}
+
+void CarContacts::flipContact(const std::string& sensor, double now) {
+    if (!gate_.accept(carIndex_, now)) return;
+    cancelFlip();
+    recoveryAngle_ = recoveryAngle(sensor);
+    if (isPlayer_) canFlip_ = true;
+    flipTimer_ = timers_.start(
+        kRecoveryMs,
+        [this] {
+            flipTimer_ = 0;
+            reset();
+        },
+        "flip");
+}
+
+void CarContacts::reset() {
+    if (isPlayer_ && !canFlip_) return;
+    canFlip_ = false;
+    flipTimer_ = 0;
+    if (hooks_.recover) hooks_.recover(recoveryAngle_);
+}
+
+} // namespace game::race

@@ -1,0 +1,147 @@
+#include "Classes/Startup.hpp"
+
+#include "Classes/AdManagerNew.hpp"
+#include "Classes/Device.hpp"
+#include "Classes/GDPRManager.hpp"
+#include "Classes/Globals.hpp"
+#include "Classes/LeaderboardIdentity.hpp"
+#include "Classes/Translation.hpp"
+#include "Configs/CarConfig.hpp"
+#include "Configs/CoreConfig.hpp"
+#include "Configs/EngineConfig.hpp"
+#include "Libs/FirebaseAnalyticsWrapper.hpp"
+#include "Libs/GoogleAnalytics/GoogleAnalytics.hpp"
+#include "Promo/PromoInfo.hpp"
+#include "Promo/PromoLoader.hpp"
+#include "platform/core/Clock.hpp"
+#include "platform/core/Random.hpp"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace game::Startup {
+
+namespace {
+
+Hooks& hooks() {
+    static Hooks h;
+    return h;
+}
+
+template <class F, class... A> void call(const F& f, A&&... args) {
+    if (f) f(std::forward<A>(args)...);
+}
+
+} // namespace
+
+std::string marketFor(const std::string& store, const std::string& platform) {
+    if (store != "none" && !store.empty()) return store;
+    if (platform == "ios") return "apple";
+    if (platform == "android") return "google";
+    return "none";
+}
+
+LogLevel logLevelFor(bool simulator, bool debugDevice) {
+    if (simulator) return LogLevel::Debug;
+    return debugDevice ? LogLevel::Dump : LogLevel::Log;
+}
+
+bool reviewPromptArmed(const std::string& platform, const std::string& version, int sessions) {
+    if (platform != "ios") return false;
+    // The first four characters must read as a number: "10.3.1" gives 10.3, "9.3.5" gives "9.3." (none).
+    std::string head = version.substr(0, 4);
+    char* end = nullptr;
+    double v = std::strtod(head.c_str(), &end);
+    if (head.empty() || end != head.c_str() + head.size() || !(v >= 10.3)) return false;
+    return (sessions >= 6 && sessions <= 14) || (sessions >= 16 && sessions <= 24) || sessions >= 26;
+}
+
+std::optional<std::string> testDeviceNotice() {
+    if (isSimulator()) return std::nullopt;
+    if (isDebugDevice()) return "Test device: Debug";
+    if (noErrorReporting()) return "Test device: No error reporting";
+    return std::nullopt;
+}
+
+void setAndroidImmersive() {
+    // Only Android has an immersive mode; this build runs on the desktop, where the request has no effect.
+}
+
+void run(const Hooks& h) {
+    hooks() = h;
+    logMessage = "";
+    Market = marketFor(device().targetStore, device().platform);
+    call(h.hideStatusBar);
+    std::int64_t t0 = static_cast<std::int64_t>(std::floor(platform::clock().epochSeconds()));
+    platform::random().seed(static_cast<std::uint64_t>(t0));
+    sessionTimeStamp = ratingTimeStamp = t0;
+
+    LOGGER.setSimulator(isSimulator());
+    LOGGER.setShortPaths(isSimulator() || isDebugDevice());
+    installPlatformLogSink();
+
+    loadCoreConfig();
+    loadEngineConfig();
+    loadGameConfig();
+    // The installed package name wins where the platform reports one.
+    if (!device().installedPackageName.empty()) packageName = device().installedPackageName;
+
+    Translation::load();
+    loadCarConfig();
+    setAndroidImmersive();
+
+    gdpr = std::make_unique<GDPRManager>();
+    gdpr->init();
+
+    if (auto notice = testDeviceNotice()) call(h.showTestDeviceNotice, *notice);
+
+    LOG_LEVEL = logLevelFor(isSimulator(), isDebugDevice());
+    LOGGER.setLogLevel(LOG_LEVEL);
+    LOGGER.printLogLevels();
+    LOGGER.debug("App", "Market: " + Market);
+    LOGGER.debug("App", "Package: " + packageName);
+    LOGGER.log("System", "Device id: " + device().deviceId);
+
+    UserData::init();
+    ensureLeaderboardIdentity();
+    PromoInfo::load();
+
+    if (GameConfig.googleAnalyticsID) {
+        LOGGER.debug("Analytics", "Google Analytics for APP enabled: " + *GameConfig.googleAnalyticsID);
+        ga = std::make_unique<GoogleAnalytics>();
+        ga->init({true, UUID, googleAnalyticsTestID, *GameConfig.googleAnalyticsID, false, packageName});
+    }
+    setFirebaseAnalytics(FirebaseAnalyticsWrapper::create(isSimulator(), engine));
+    firebaseAnalytics().init();
+
+    if (!offlineMode) PromoLoader::init();
+    adManager = std::make_unique<AdManagerNew>();
+    adManager->init(true);
+
+    call(h.setVolumes, musicSetting ? 0.3 : 0.0, soundSetting ? 1.0 : 0.0);
+
+    ++numberOfLaunches;
+    LOGGER.debug("Stats", "Launches: " + std::to_string(numberOfLaunches));
+    installUnhandledErrorListener();
+}
+
+void onSystemEvent(std::string_view type) {
+    LOGGER.dump("System", std::string(type));
+    if (type == "applicationStart") {
+        setAndroidImmersive();
+        ++sessions;
+        DlcPacksLoaded = 0;
+        call(hooks().runIntro);
+        panelTimeStamp = sessionTimeStamp;
+        shouldPromptForIosReview = reviewPromptArmed(device().platform, device().platformVersion, sessions);
+    } else if (type == "applicationSuspend") {
+        call(hooks().pauseAllAudio);
+        UserData::save();
+    } else if (type == "applicationResume") {
+        setAndroidImmersive();
+        DlcPacksLoaded = 1;
+        call(hooks().resumeAllAudio);
+    }
+}
+
+} // namespace game::Startup

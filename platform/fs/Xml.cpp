@@ -1,0 +1,78 @@
+#include "platform/fs/Xml.hpp"
+
+#include "platform/core/Log.hpp"
+
+#include <cstdlib>
+#include <pugixml.hpp>
+
+namespace platform {
+
+namespace {
+
+XmlNode convert(const pugi::xml_node& n) {
+    XmlNode out;
+    out.name = n.name();
+    for (auto a : n.attributes())
+        out.attributes[a.name()] = a.value();
+    for (auto c : n.children()) {
+        if (c.type() == pugi::node_element)
+            out.children.push_back(convert(c));
+        else if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+            out.text += c.value();
+    }
+    return out;
+}
+
+XmlResult fromDocument(const pugi::xml_document& doc, const pugi::xml_parse_result& parsed,
+                       const std::string& what) {
+    XmlResult r;
+    if (!parsed) {
+        r.error = what + ": " + parsed.description() + " at offset " + std::to_string(parsed.offset);
+        logWarning("Files", "XML " + r.error);
+        return r;
+    }
+    pugi::xml_node root = doc.document_element();
+    if (!root) {
+        r.error = what + ": no document element";
+        logWarning("Files", "XML " + r.error);
+        return r;
+    }
+    r.root = convert(root);
+    r.ok = true;
+    return r;
+}
+
+} // namespace
+
+std::string XmlNode::attr(const std::string& key, const std::string& fallback) const {
+    auto it = attributes.find(key);
+    return it == attributes.end() ? fallback : it->second;
+}
+
+long XmlNode::attrInt(const std::string& key, long fallback) const {
+    auto it = attributes.find(key);
+    if (it == attributes.end() || it->second.empty()) return fallback;
+    char* end = nullptr;
+    long v = std::strtol(it->second.c_str(), &end, 10);
+    return (end && *end == '\0') ? v : fallback;
+}
+
+const XmlNode* XmlNode::child(const std::string& childName) const {
+    for (auto& c : children)
+        if (c.name == childName) return &c;
+    return nullptr;
+}
+
+XmlResult parseXml(const std::string& text) {
+    pugi::xml_document doc;
+    auto parsed = doc.load_buffer(text.data(), text.size());
+    return fromDocument(doc, parsed, "text");
+}
+
+XmlResult loadXmlFile(const std::filesystem::path& path) {
+    pugi::xml_document doc;
+    auto parsed = doc.load_file(path.c_str());
+    return fromDocument(doc, parsed, path.string());
+}
+
+} // namespace platform

@@ -1,0 +1,77 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+/// What a listener hears about a request. Every request ends with exactly one "ended" event unless it is
+/// cancelled; downloads (and requests asked for progress) hear "began" and "progress" before it.
+struct NetworkEvent {
+    std::uint64_t requestId = 0;
+    std::string phase = "ended"; ///< "began" | "progress" | "ended"
+    /// True only when no HTTP reply came: refused, unresolved, timed out, cut off mid-body, or the download
+    /// file could not be written. Any HTTP status, 404 and 500 included, is a reply: isError false.
+    bool isError = false;
+    int status = 0;       ///< HTTP status of the reply; 0 when there was none
+    std::string response; ///< the body; for a download the saved file's path; on isError the reason
+    std::string url;
+    std::int64_t bytesTransferred = 0;
+    std::int64_t bytesEstimated = 0; ///< the announced length; 0 when the server gave none
+    bool saved = false;              ///< download only: the file now stands under its final name
+};
+
+using NetworkListener = std::function<void(const NetworkEvent&)>;
+
+/// Options of one request.
+struct RequestParams {
+    std::map<std::string, std::string> headers;
+    std::string body;
+    /// Seconds a connection may take to open and a transfer may stall; a plain request must also finish
+    /// within it. A download may run longer as long as bytes keep coming.
+    double timeout = 30;
+    bool progress = false; ///< also deliver "began" and "progress" for a plain request
+};
+
+/// A running request; an empty handle (id 0) is no request.
+struct HttpRequest {
+    std::uint64_t id = 0;
+    explicit operator bool() const { return id != 0; }
+    bool operator==(const HttpRequest&) const = default;
+};
+
+/// HTTP for the game. Nothing blocks: `poll` does the work and calls the listeners, on the event thread,
+/// never from inside `request` or `download`.
+class Network {
+  public:
+    virtual ~Network() = default;
+
+    /// Starts a request ("GET", "POST", ...); the listener gets the reply.
+    virtual HttpRequest request(const std::string& url, const std::string& method, NetworkListener listener,
+                                const RequestParams& params = {}) = 0;
+    /// Starts a download into targetDir/filename. Bytes go to "<filename>.part", renamed to the final name
+    /// only after a complete 2xx reply; otherwise the part file is removed and an older file of that name
+    /// stays as it was. A filename that is not one plain name (a "/" or "..") ends in an error.
+    virtual HttpRequest download(const std::string& url, const std::string& method, NetworkListener listener,
+                                 const RequestParams& params, const std::string& filename,
+                                 const std::filesystem::path& targetDir) = 0;
+    /// Ends a request; its listener hears nothing more. False when it had already ended.
+    virtual bool cancel(HttpRequest request) = 0;
+    /// Advances every transfer and delivers their events; the app loop calls it once per frame.
+    virtual void poll() = 0;
+    /// Requests started and not yet ended or cancelled.
+    virtual std::size_t activeCount() const = 0;
+};
+
+/// The process network (libcurl unless a test installed another).
+Network& network();
+/// Installs a network (tests: the scripted fake) and returns the one it replaces.
+std::unique_ptr<Network> setNetwork(std::unique_ptr<Network> replacement);
+
+/// Whether a download file name is one plain name that cannot point elsewhere.
+bool isPlainFileName(const std::string& name);
+
+} // namespace platform

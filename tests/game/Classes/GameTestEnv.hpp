@@ -1,0 +1,46 @@
+#pragma once
+// A fresh game state per test: a temporary data directory, the globals at their start values, the
+// clock at zero and the logger's lines collected instead of printed.
+#include "Classes/Device.hpp"
+#include "Classes/Globals.hpp"
+#include "platform/core/Clock.hpp"
+#include "platform/fs/Files.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+namespace game::test {
+
+class GameTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/brummo-game-XXXXXX";
+        dataDir = ::mkdtemp(pattern);
+        platform::fs::setDataDir(dataDir);
+        platform::clock().reset();
+        platform::clock().setStartEpoch(1700000000);
+        device() = platform::DeviceProfile{};
+        resetGlobals();
+        LOGGER.setConsole([this](std::string_view line) { lines.emplace_back(line); });
+    }
+    void TearDown() override {
+        LOGGER.setConsole({});
+        platform::fs::setWriteInterruptHook({});
+        std::filesystem::remove_all(dataDir);
+    }
+    /// True when a printed line contains the text.
+    bool logged(std::string_view text) const {
+        for (const auto& l : lines)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::filesystem::path documents() const { return dataDir / "Documents"; }
+
+    std::filesystem::path dataDir;
+    std::vector<std::string> lines;
+};
+
+} // namespace game::test

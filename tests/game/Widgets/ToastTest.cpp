@@ -1,0 +1,101 @@
+#include "Widgets/toastMessagingService.hpp"
+
+#include "game/Classes/GameTestEnv.hpp"
+#include "platform/anim/Timer.hpp"
+#include "platform/anim/Transition.hpp"
+
+namespace game::test {
+
+namespace tms = toastMessagingService;
+
+class ToastTest : public GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        layer = platform::newGroup();
+        tms::reset();
+        tms::setLayer({layer.get(), 480, 320});
+        platform::timers().clear();
+        platform::transitions().clear();
+    }
+    void TearDown() override {
+        tms::reset();
+        platform::timers().clear();
+        platform::transitions().clear();
+        GameTest::TearDown();
+    }
+    // Runs frames as the loop does (timers, then transitions) until the clock reaches `ms`.
+    void runTo(double ms) {
+        while (platform::clock().nowMs() + 1e-9 < ms) {
+            platform::clock().advanceFrame();
+            platform::timers().update();
+            platform::transitions().update();
+        }
+    }
+    bool onScreen(const Toast& t) const { return !t.gone() && t.messageGroup->y > t.hiddenY() + 1e-6; }
+
+    std::shared_ptr<platform::Group> layer;
+};
+
+TEST_F(ToastTest, OneToastShowsForTwoAndAHalfSecondsAndTheCheckStops) {
+    int called = 0;
+    auto t = tms::createMessage("Hello", [&] { ++called; });
+    EXPECT_EQ(t->bannerHeight(), 48);
+    EXPECT_EQ(t->messageGroup->y, -48);
+    t->showDialogue();
+    runTo(500);
+    EXPECT_NEAR(t->messageGroup->y, 0, 1e-6) << "fully shown after the slide-down";
+    runTo(2400);
+    EXPECT_TRUE(onScreen(*t));
+    EXPECT_EQ(called, 0);
+    runTo(2517);
+    EXPECT_TRUE(t->gone());
+    EXPECT_EQ(called, 1);
+    EXPECT_TRUE(layer->children().empty());
+    EXPECT_TRUE(tms::runningToasts().empty());
+    EXPECT_TRUE(tms::checkPending());
+    runTo(2617);
+    EXPECT_FALSE(tms::checkPending()) << "the check at 2600 ms finds nothing and stops";
+}
+
+TEST_F(ToastTest, OverlappingToastsLeaveOnTheirOwnSchedules) {
+    auto first = tms::createMessage("one");
+    first->showDialogue();
+    runTo(1000);
+    auto second = tms::createMessage("two");
+    second->showDialogue();
+    EXPECT_EQ(layer->children().back(), second->messageGroup) << "the newer one is drawn on top";
+    runTo(2400);
+    EXPECT_TRUE(onScreen(*first));
+    EXPECT_TRUE(onScreen(*second));
+    runTo(2517);
+    EXPECT_TRUE(first->gone());
+    EXPECT_TRUE(onScreen(*second));
+    runTo(3517);
+    EXPECT_TRUE(second->gone());
+    EXPECT_TRUE(tms::checkPending()) << "rescheduled at 2600 while the second was up";
+    runTo(5217);
+    EXPECT_FALSE(tms::checkPending());
+}
+
+TEST_F(ToastTest, CleanUpRemovesAtOnceWithoutCallbackOrSlide) {
+    int called = 0;
+    auto t = tms::createMessage("bye", [&] { ++called; });
+    t->showDialogue();
+    runTo(300);
+    t->cleanUp();
+    EXPECT_TRUE(t->gone());
+    EXPECT_TRUE(layer->children().empty());
+    EXPECT_TRUE(tms::runningToasts().empty());
+    runTo(6000);
+    EXPECT_EQ(called, 0);
+    EXPECT_FALSE(tms::checkPending());
+    EXPECT_EQ(platform::transitions().count(), 0u);
+}
+
+TEST_F(ToastTest, SmallUiMakesALowerBanner) {
+    reduceSize = true;
+    EXPECT_EQ(tms::createMessage("x")->bannerHeight(), 32);
+}
+
+} // namespace game::test
