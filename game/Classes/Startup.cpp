@@ -173,6 +173,11 @@ void run(const Hooks& h) {
     installUnhandledErrorListener();
 }
 
+void shutdown() {
+    systemListener().remove();
+    hooks() = {};
+}
+
 void onSystemEvent(std::string_view type) {
     LOGGER.dump("System", std::string(type));
     if (type == "applicationStart") {

@@ -31,6 +31,8 @@ void showTestDeviceNotice(const std::string& text);
 
 /// Runs the start-up steps in their order; the services it starts are published as globals.
 void run(const Hooks& hooks);
+/// Removes the system-event handler and forgets the hooks (tests, shutdown).
+void shutdown();
 /// Handles one system event by its type name: "applicationStart", "applicationSuspend",
 /// "applicationResume", "applicationExit".
 void onSystemEvent(std::string_view type);
