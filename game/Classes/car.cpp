@@ -4,6 +4,7 @@
 #include "Classes/Race/RaceNumbers.hpp"
 #include "Configs/CarConfig.hpp"
 #include "platform/anim/Transition.hpp"
+#include "platform/display/Image.hpp"
 #include "platform/fs/Files.hpp"
 #include "platform/particles/Particles.hpp"
 
@@ -57,11 +58,11 @@ std::vector<std::weak_ptr<platform::DisplayObject>>& burstGems() {
 // Density of the mask and driver bodies when the catalogue gives none (0).
 constexpr double kLightDensity = 0.05;
 
-std::shared_ptr<platform::DisplayObject> makePart(const std::string& name, double w, double h) {
-    auto o = std::make_shared<platform::DisplayObject>();
+std::shared_ptr<platform::DisplayObject> makePart(const std::string& name, const std::string& path, double w,
+                                                  double h,
+                                                  platform::BaseDir base = platform::BaseDir::Resource) {
+    auto o = platform::newImageRect(nullptr, path, w, h, base);
     o->name = name;
-    o->setWidth(w);
-    o->setHeight(h);
     return o;
 }
 
@@ -223,7 +224,7 @@ std::unique_ptr<car> car::create(const CarParams& p) {
     if (player) {
         burstGems().clear();
         for (int i = 0; i < 10; ++i) {
-            auto g = makePart("burstGem", 40, 40);
+            auto g = makePart("burstGem", "Resource/Images/Tiles/gemBlueStroked.png", 40, 40);
             g->alpha = 0;
             p.group->insert(g);
             burstGems().push_back(g);
@@ -239,27 +240,37 @@ std::unique_ptr<car> car::create(const CarParams& p) {
         r->owner = c.get();
         return r;
     };
-    c->chassis = makePart("chassis", e->imageConfig.body.width, e->imageConfig.body.height);
+    // A pack car's body and mask come from its pack in the documents folder; wheels always from the app.
+    const platform::BaseDir carBase = e->source ? platform::BaseDir::Documents : platform::BaseDir::Resource;
+    const std::string carDir = e->source ? "Resource/" + *e->source + "/Cars/" : "Resource/Images/Game/";
+    const platform::BaseDir driverBase =
+        d->source ? platform::BaseDir::Documents : platform::BaseDir::Resource;
+    const std::string driverDir =
+        d->source ? "Resource/" + *d->source + "/Drivers/" : "Resource/Images/Game/";
+    const std::string wheelImage = "Resource/Images/Game/" + e->imageConfig.wheel.img;
+    c->chassis = makePart("chassis", carDir + e->imageConfig.body.img, e->imageConfig.body.width,
+                          e->imageConfig.body.height, carBase);
     c->chassisRecord = record("car" + std::to_string(p.carIndex));
     c->chassisRecord->resetHeight = (e->imageConfig.body.height + 2 * wr) / 2;
     c->chassis->record = c->chassisRecord;
-    c->chassisMask = makePart("mask", e->imageConfig.mask.width, e->imageConfig.mask.height);
+    c->chassisMask = makePart("mask", carDir + e->imageConfig.mask.img, e->imageConfig.mask.width,
+                              e->imageConfig.mask.height, carBase);
     c->maskRecord = record("");
     c->chassisMask->record = c->maskRecord;
     c->chassisMask->x = e->maskOffsetX;
     c->chassisMask->y = e->maskOffsetY;
-    c->frontWheel = makePart("frontWheel", 2 * wr, 2 * wr);
+    c->frontWheel = makePart("frontWheel", wheelImage, 2 * wr, 2 * wr);
     c->frontRecord = record("wheel");
     c->frontRecord->isFrontWheel = true;
     c->frontWheel->record = c->frontRecord;
     c->frontWheel->x = wd;
     c->frontWheel->y = dl;
-    c->rearWheel = makePart("rearWheel", 2 * wr, 2 * wr);
+    c->rearWheel = makePart("rearWheel", wheelImage, 2 * wr, 2 * wr);
     c->rearRecord = record("wheel");
     c->rearWheel->record = c->rearRecord;
     c->rearWheel->x = -wd;
     c->rearWheel->y = dl;
-    c->driver = makePart("driver", d->width, d->height);
+    c->driver = makePart("driver", driverDir + d->img, d->width, d->height, driverBase);
     c->driver->x = e->driverOffsetX;
     c->driver->y = e->driverOffsetY;
 

@@ -11,7 +11,6 @@ namespace detail {
 struct TransitionRecord {
     Transitions* owner = nullptr;
     std::weak_ptr<DisplayObject> target;
-    const DisplayObject* targetKey = nullptr; ///< for matching by object; never dereferenced
     TransitionParams params;
     std::vector<double> start, end;
     double created = 0; ///< the clock's time when it was made
@@ -27,6 +26,11 @@ namespace {
 std::shared_ptr<DisplayObject> liveTarget(const detail::TransitionRecord& r) {
     auto t = r.target.lock();
     return t && !t->removed() ? t : nullptr;
+}
+// Matched through the live pointer: a new object at a dead one's address is not its heir.
+bool isTarget(const detail::TransitionRecord& r, const DisplayObject* target) {
+    auto t = r.target.lock();
+    return t && t.get() == target;
 }
 } // namespace
 
@@ -81,7 +85,6 @@ TransitionHandle Transitions::add(const std::shared_ptr<DisplayObject>& target, 
     auto r = std::make_shared<detail::TransitionRecord>();
     r->owner = this;
     r->target = target;
-    r->targetKey = target.get();
     r->created = now();
     if (!params.easing) params.easing = easing::linear;
     params.time = std::max(0.0, params.time);
@@ -142,7 +145,7 @@ int Transitions::cancel(const std::string& tag) {
                            [&](auto& r) { return cancelRecord(r); });
 }
 int Transitions::cancel(const DisplayObject* target) {
-    return forEachMatching([&](auto& r) { return r.targetKey == target; },
+    return forEachMatching([&](auto& r) { return isTarget(r, target); },
                            [&](auto& r) { return cancelRecord(r); });
 }
 int Transitions::cancelAll() {
@@ -156,7 +159,7 @@ int Transitions::pause(const std::string& tag) {
                            [&](auto& r) { return pauseRecord(r); });
 }
 int Transitions::pause(const DisplayObject* target) {
-    return forEachMatching([&](auto& r) { return r.targetKey == target; },
+    return forEachMatching([&](auto& r) { return isTarget(r, target); },
                            [&](auto& r) { return pauseRecord(r); });
 }
 int Transitions::pauseAll() {
@@ -170,7 +173,7 @@ int Transitions::resume(const std::string& tag) {
                            [&](auto& r) { return resumeRecord(r); });
 }
 int Transitions::resume(const DisplayObject* target) {
-    return forEachMatching([&](auto& r) { return r.targetKey == target; },
+    return forEachMatching([&](auto& r) { return isTarget(r, target); },
                            [&](auto& r) { return resumeRecord(r); });
 }
 int Transitions::resumeAll() {

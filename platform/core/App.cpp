@@ -266,8 +266,18 @@ std::string keyName(SDL_Keycode key) {
 }
 } // namespace
 
+ListenerHandle App::addSdlEventListener(std::function<bool(const SDL_Event&)> listener) {
+    return sdlListeners_.add(std::move(listener));
+}
+
 void App::handleSdlEvent(const SDL_Event& e) {
     using Phase = TouchEvent::Phase;
+    bool taken = sdlListeners_.eachReverseUntil([&](std::function<bool(const SDL_Event&)>& l) {
+        bool t = false;
+        runGuarded("SDL event listener", [&] { t = l(e); });
+        return t;
+    });
+    if (taken) return;
     auto map = [&](bool fraction, double x, double y, double& cx, double& cy) {
         if (toContent_) {
             toContent_(fraction, x, y, cx, cy);
@@ -288,6 +298,8 @@ void App::handleSdlEvent(const SDL_Event& e) {
         resume();
         break;
     case SDL_WINDOWEVENT:
+        // Headless there is no window to lose: only the script suspends a headless run.
+        if (headless_) break;
         switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -324,7 +336,7 @@ void App::handleSdlEvent(const SDL_Event& e) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-        if (suspended_) break;
+        if (suspended_ || e.tfinger.touchId == SDL_MOUSE_TOUCHID) break; // the mouse is finger 0 already
         int id = fingerId(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
         if (id < 0) break;
         map(true, e.tfinger.x, e.tfinger.y, cx, cy);
@@ -351,6 +363,7 @@ void App::handleSdlEvent(const SDL_Event& e) {
 void App::reset() {
     systemListeners_.clear();
     frameListeners_.clear();
+    sdlListeners_.clear();
     physicsHook_ = nullptr;
     render_ = nullptr;
     screenshot_ = nullptr;

@@ -102,6 +102,8 @@ class App {
 
     /// The line a headless run ends with: "frame <N> scene <current scene or none>".
     std::string statusLine() const;
+    /// Sees every SDL event first (text entry, tools); returning true keeps it from the loop.
+    ListenerHandle addSdlEventListener(std::function<bool(const SDL_Event&)> listener);
     /// Translates one SDL event into input, system and exit events (loop step 1).
     void handleSdlEvent(const SDL_Event& event);
 
@@ -119,6 +121,7 @@ class App {
 
     ListenerList<SystemListener> systemListeners_;
     ListenerList<FrameListener> frameListeners_;
+    ListenerList<std::function<bool(const SDL_Event&)>> sdlListeners_;
     std::function<void()> physicsHook_;
     std::function<void()> render_;
     std::function<bool(const std::string&)> screenshot_;
@@ -139,5 +142,12 @@ class App {
 
 /// The process app loop.
 App& app();
+
+/// The simulator's main: parses the command line (--help prints the usage; a bad option is an error
+/// on standard error, exit code 2), brings the app up (exit code 1 when it cannot), calls `setup`
+/// (start-up: services, scenes; false ends with exit code 1), runs, and when headless prints the
+/// status line as the one line on standard output.
+int runMain(int argc, const char* const* argv, const std::function<bool(const Options&)>& setup,
+            const App::ContentSizeRule& contentSize = {});
 
 } // namespace platform

@@ -5,12 +5,14 @@
 #include "platform/core/Device.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/display/Display.hpp"
+#include "platform/fs/Files.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/scene/SceneManager.hpp"
 
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace platform {
@@ -23,6 +25,7 @@ bool App::init(const Options& options, const ContentSizeRule& contentSize) {
         return false;
     }
     device().setProfile(*profile);
+    if (!options.dataDir.empty()) fs::setDataDir(options.dataDir);
     setHeadless(options.headless);
     if (options.headless) {
         // Only defaults: a caller that chose its own drivers keeps them.
@@ -42,6 +45,9 @@ bool App::init(const Options& options, const ContentSizeRule& contentSize) {
         config.contentHeight = 320;
         config.contentWidth = std::ceil(320.0 * config.pixelWidth / config.pixelHeight);
     }
+    // One event per contact: no touches made up from the mouse, no mouse made up from touches.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     Display& d = display();
     if (!d.init(config)) {
         logError("App", "The display could not be started");
@@ -71,6 +77,36 @@ bool App::init(const Options& options, const ContentSizeRule& contentSize) {
     }
     if (!options.inputPath.empty()) setInputScript(loadInputScript(options.inputPath));
     return true;
+}
+
+int runMain(int argc, const char* const* argv, const std::function<bool(const Options&)>& setup,
+            const App::ContentSizeRule& contentSize) {
+    std::string program = argc > 0 && argv[0] ? argv[0] : "brummo";
+    if (auto slash = program.rfind('/'); slash != std::string::npos) program = program.substr(slash + 1);
+    ParsedOptions parsed = parseOptions(argc, argv);
+    if (!parsed.ok()) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), parsed.error.c_str());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::fputs(usageText(program).c_str(), stdout);
+        return 0;
+    }
+    App& a = app();
+    if (!a.init(parsed.options, contentSize)) return 1;
+    bool ready = false;
+    runGuarded("start-up", [&] { ready = !setup || setup(parsed.options); });
+    if (!ready) {
+        logError("App", "Start-up failed");
+        return 1;
+    }
+    int code = a.run();
+    if (parsed.options.headless) {
+        std::fputs((a.statusLine() + "\n").c_str(), stdout);
+        std::fflush(stdout);
+    }
+    display().shutdown();
+    return code;
 }
 
 } // namespace platform

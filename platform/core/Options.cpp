@@ -213,6 +213,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             return fail("unknown option '" + args[i] + "' (see --help)");
         }
     }
+    if (o.screenshotAt && o.screenshotPath.empty()) return fail("--screenshot-at needs --screenshot PATH");
     return r;
 }
 

@@ -32,6 +32,7 @@ class TextObject : public DisplayObject {
     void setText(const std::string& text);
     /// Changes the font size and lays it out again.
     void setFontSize(double size);
+    /// The font size in content units.
     double fontSize() const { return options_.fontSize; }
     /// Changes the font and lays it out again.
     void setFont(const std::string& font);
@@ -39,7 +40,9 @@ class TextObject : public DisplayObject {
     void setAlign(TextAlign align);
     /// The colour of the text (black unless set).
     void setFillColor(double r, double g, double b, double a = 1) { color_ = {r, g, b, a}; }
+    /// Sets a grey text colour.
     void setFillColor(double grey) { setFillColor(grey, grey, grey, 1); }
+    /// The text colour.
     const Color& fillColor() const { return color_; }
     /// The box: the wrap width when one is set, else the widest line; the lines' total height.
     double width() const override { return width_; }

@@ -56,8 +56,16 @@ std::vector<std::shared_ptr<DisplayObject>> Input::hitTest(double x, double y) c
     return out;
 }
 
+bool Input::inTree(const DisplayObject& object) const {
+    if (!root_) return !object.removed();
+    for (const DisplayObject* o = &object; o; o = o->parent())
+        if (o == root_) return true;
+    return false;
+}
+
 bool Input::deliver(const std::shared_ptr<DisplayObject>& object, TouchEvent event, bool tap) {
-    if (!object || object->removed()) return false;
+    // An earlier listener may have taken the object, or a group around it, out of the tree.
+    if (!object || !inTree(*object)) return false;
     auto& handler = tap ? object->onTap : object->onTouch;
     if (!handler) return false;
     event.target = object.get();
@@ -98,6 +106,17 @@ void Input::touch(TouchEvent event) {
     if (swallowed) return;
 
     if (event.phase == Phase::Began) {
+        if (auto old = touches_.find(event.id); old != touches_.end()) {
+            // The end of the finger's last touch was lost: whoever holds it hears it cancelled.
+            TouchEvent lost = event;
+            lost.phase = Phase::Cancelled;
+            lost.x = old->second.x;
+            lost.y = old->second.y;
+            lost.xStart = old->second.xStart;
+            lost.yStart = old->second.yStart;
+            if (!old->second.ignored) dispatch(lost, old->second);
+            touches_.erase(event.id);
+        }
         bool otherDown = std::any_of(touches_.begin(), touches_.end(),
                                      [&](auto& kv) { return kv.first != event.id && !kv.second.ignored; });
         ActiveTouch& t = touches_[event.id] = ActiveTouch{};

@@ -82,6 +82,7 @@ class Input {
         std::vector<std::weak_ptr<DisplayObject>> tapCandidates; ///< objects under the start point
         bool ignored = false; ///< a second finger with multi-touch off, or begun while blocked
     };
+    bool inTree(const DisplayObject& object) const;
     bool deliver(const std::shared_ptr<DisplayObject>& object, TouchEvent event, bool tap);
     bool dispatch(const TouchEvent& event, ActiveTouch& touch);
     void dispatchTap(const TouchEvent& event, const ActiveTouch& touch);

@@ -419,9 +419,12 @@ void World::step() {
     std::shared_ptr<bool> alive = alive_;
     dispatching_ = true;
     for (std::size_t i = 0, n = bodies_.size(); i < n; ++i) {
+        const Body& candidate = *bodies_[i];
+        if (candidate.type_ == BodyType::Static || candidate.removed_ ||
+            !(candidate.following_ || candidate.onSync))
+            continue;
         std::shared_ptr<Body> body = bodies_[i];
-        if (body->type_ != BodyType::Static && !body->removed_ && (body->following_ || body->onSync))
-            body->sync();
+        body->sync();
         if (!*alive) return;
     }
     if (!dispatch(alive)) return;

@@ -1,5 +1,7 @@
 #include "platform/scene/Scene.hpp"
 
+#include "platform/core/Errors.hpp"
+
 #include <nlohmann/json.hpp>
 
 namespace platform {
@@ -31,7 +33,7 @@ void Scene::releaseOwned() {
     auto owned = std::move(owned_);
     owned_.clear();
     for (auto& release : owned)
-        release();
+        runGuarded("scene release", release);
 }
 
 } // namespace platform

@@ -308,7 +308,7 @@ TEST(LevelDriveTest, ComputerCarsFinishEveryLevelByItsSensorsAlone) {
     ASSERT_FALSE(shapes.is_discarded());
     const std::vector<std::filesystem::path> packs = {root / "tree" / "Resource" / "se.quorvel.trundlewop",
                                                       root / "tree" / "Resource" / "se.quorvel.trundlewop2",
-                                                      root / "packs" / "se.quorvel.trundlewop3"};
+                                                      root / "tree" / "Packs" / "se.quorvel.trundlewop3"};
     for (const StandInCar& car : cars) {
         for (const auto& pack : packs) {
             for (int n = 1; n <= 8; ++n) {

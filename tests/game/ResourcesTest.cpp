@@ -349,4 +349,15 @@ TEST(ResourcesTest, UserAgentPageReportsTheAgent) {
     EXPECT_NE(page.find("userAgent=\" + encodeURIComponent(navigator.userAgent)"), std::string::npos);
 }
 
+// The downloadable pack's archive content: its installer counts every ".png" in "Levels" as a level.
+TEST(ResourcesTest, DownloadablePackHoldsOneThumbnailPerLevel) {
+    const fs::path pack = kRoot.parent_path() / "packs" / "se.quorvel.trundlewop3";
+    int pngs = 0;
+    for (const auto& entry : fs::directory_iterator(pack / "Levels"))
+        if (entry.path().filename().string().find(".png") != std::string::npos) ++pngs;
+    EXPECT_EQ(pngs, 8);
+    for (const char* f : {"Backgrounds/floor_levelscene.jpg", "Backgrounds/overlay.png", "Sounds/music1.mp3"})
+        EXPECT_TRUE(fs::exists(pack / f)) << f;
+}
+
 } // namespace

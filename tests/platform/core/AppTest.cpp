@@ -226,6 +226,9 @@ TEST_F(AppTest, SdlEventsBecomeTouchesKeysAndSystemEvents) {
     w.type = SDL_WINDOWEVENT;
     w.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     app().handleSdlEvent(w);
+    EXPECT_FALSE(app().suspended()) << "headless there is no window to lose";
+    app().setHeadless(false);
+    app().handleSdlEvent(w);
     EXPECT_TRUE(app().suspended());
     w.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
     app().handleSdlEvent(w);

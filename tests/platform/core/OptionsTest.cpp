@@ -89,6 +89,7 @@ TEST(Options, BadCommandLinesGiveAClearError) {
         {{"--set", "x={"}, "not JSON"},
         {{"--server", "ftp://host"}, "http://"},
         {{"--headless=yes"}, "takes no value"},
+        {{"--screenshot-at", "5"}, "needs --screenshot"},
     };
     for (auto& c : cases) {
         auto r = parseOptions(c.args);

@@ -51,12 +51,15 @@ TEST_F(InputTest, TouchesGoFrontToBackToVisibleObjectsUntilOneTakesThem) {
     auto clear = box("clear", 0, 0, 200, 200);
     clear->alpha = 0;
     in.touch(Phase::Began, 60, 60);
-    EXPECT_EQ(log, (std::vector<std::string>{"front began 0", "back began 0"}));
+    in.cancelAllTouches();
+    EXPECT_EQ(log, (std::vector<std::string>{"front began 0", "back began 0", "front cancelled 0",
+                                             "back cancelled 0"}));
 
     log.clear();
     clear->isHitTestable = true; // invisible catchers take touches when asked to
     in.touch(Phase::Began, 60, 60, 0);
     EXPECT_EQ(log, (std::vector<std::string>{"clear began 0"}));
+    in.cancelAllTouches();
 
     log.clear();
     clear->removeSelf();
@@ -64,13 +67,14 @@ TEST_F(InputTest, TouchesGoFrontToBackToVisibleObjectsUntilOneTakesThem) {
     auto group = std::make_shared<Group>();
     root->insert(group);
     group->name = "group";
-    group->onTouch = [&](const TouchEvent&) {
-        log.push_back("group");
+    group->onTouch = [&](const TouchEvent& e) {
+        if (e.phase == Phase::Began) log.push_back("group");
         return false;
     };
     box("child", 200, 200, 10, 10, false, group.get());
     in.touch(Phase::Began, 205, 205, 0);
     in.touch(Phase::Began, 60, 60, 0);
+    std::erase_if(log, [](auto& l) { return l.find("cancelled") != std::string::npos; });
     EXPECT_EQ(log, (std::vector<std::string>{"child began 0", "group", "front began 0"}))
         << "a group hears touches on its children, after them, and nothing outside them";
 }
@@ -78,8 +82,12 @@ TEST_F(InputTest, TouchesGoFrontToBackToVisibleObjectsUntilOneTakesThem) {
 TEST_F(InputTest, AHandlerThatRemovesAnObjectBehindKeepsItFromTheTouch) {
     auto back = box("back", 0, 0, 100, 100);
     auto front = box("front", 0, 0, 100, 100, false);
+    auto group = std::make_shared<Group>();
+    root->insert(0, group);
+    auto inGroup = box("inGroup", 0, 0, 100, 100, true, group.get());
     front->onTouch = [&](const TouchEvent&) {
         back->removeSelf();
+        group->removeSelf(); // its child is not removed itself, but is out of the tree all the same
         return false;
     };
     tap(10, 10);
@@ -172,6 +180,10 @@ TEST_F(InputTest, CancellingEndsEveryTouchWhereItIsHeld) {
     EXPECT_EQ(in.focus(1), nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"a began 1", "a moved 1", "b began 2", "a cancelled 1",
                                              "b cancelled 2"}));
+    log.clear();
+    in.touch(Phase::Began, 10, 10, 3);
+    in.touch(Phase::Began, 250, 10, 3); // the end of the first touch of finger 3 was lost
+    EXPECT_EQ(log, (std::vector<std::string>{"a began 3", "a cancelled 3", "b began 3"}));
 }
 
 TEST_F(InputTest, AModalBarrierShieldsWhatIsBelowItAndBlockingDropsNewTouches) {

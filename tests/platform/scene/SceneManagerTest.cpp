@@ -207,4 +207,11 @@ TEST_F(SceneManagerTest, AFailingSceneIsReportedAndTheManagerGoesOn) {
     EXPECT_EQ(manager.getSceneName("current"), "Null");
     manager.gotoScene("A");
     EXPECT_EQ(manager.getSceneName("current"), "A");
+    manager.getScene("A")->own([] { throw std::runtime_error("release failed"); });
+    take();
+    manager.gotoScene("B");
+    EXPECT_EQ(errors.back(), "release failed");
+    EXPECT_EQ(take(),
+              (Lines{"B create", "A hide will", "B show will", "A hide did", "A destroy", "B show did"}))
+        << "a failing release does not break the change";
 }
