@@ -1,5 +1,6 @@
 #include "platform/ui/TextField.hpp"
 
+#include "platform/core/App.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/display/Text.hpp"
 
@@ -22,6 +23,28 @@ void popCharacter(std::string& s) {
     }
 }
 
+// The window's typed text and editing keys reach the field that has the keyboard.
+void listenToTheWindow() {
+    static ListenerHandle handle;
+    if (handle) return;
+    handle = app().addSdlEventListener([](const SDL_Event& e) {
+        if (!TextField::focusedField()) return false;
+        if (e.type == SDL_TEXTINPUT) {
+            TextField::feedText(e.text.text);
+            return true;
+        }
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_BACKSPACE) {
+            TextField::feedKey("backspace");
+            return true;
+        }
+        if (e.type == SDL_KEYDOWN && (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)) {
+            TextField::feedKey("enter");
+            return true;
+        }
+        return false;
+    });
+}
+
 std::size_t characters(const std::string& s) {
     std::size_t n = 0;
     for (unsigned char c : s)
@@ -31,6 +54,7 @@ std::size_t characters(const std::string& s) {
 } // namespace
 
 std::shared_ptr<TextField> newTextField(const TextField::Options& options) {
+    listenToTheWindow();
     auto f = std::make_shared<TextField>();
     f->options_ = options;
     f->x = options.x;
