@@ -2,6 +2,7 @@
 
 #include "Classes/Globals.hpp"
 #include "Classes/Manager.hpp"
+#include "Classes/Race/PlankMapRace.hpp"
 #include "Libs/FirebaseAnalyticsWrapper.hpp"
 #include "Scenes/LevelCompletedScene.hpp"
 #include "Scenes/MenuOverlay.hpp"
@@ -70,6 +71,12 @@ void GameScene::hide(const platform::SceneEvent& e) {
 }
 
 void registerRaceScenes() {
+    race::installPlankMap();
+    registerGlobal("levelId", [](const nlohmann::json& v) {
+        if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > 100000) return false;
+        levelId = v.get<int>();
+        return true;
+    });
     auto& sm = platform::sceneManager();
     sm.registerScene<GameScene>("Scenes.GameScene");
     sm.registerScene<MenuOverlay>("Scenes.MenuOverlay");
