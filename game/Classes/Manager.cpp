@@ -297,8 +297,8 @@ race::RaceHooks makeHooks(Race& r) {
         r.parallax->y = y;
         r.parallax->fill.x = -offset; // the backdrop drifts left as the car goes right
     };
-    h.showTime = [&r](double ms) { r.myTimer->setText(" " + getTimerString(ms)); };
-    h.showBestTime = [&r](double ms) { r.bestTimer->setText(" " + getTimerString(ms)); };
+    h.showTime = [&r](double ms) { r.myTimer->setText(getTimerString(ms)); };
+    h.showBestTime = [&r](double ms) { r.bestTimer->setText(getTimerString(ms)); };
     h.toast = [](int id) {
         auto t = toastMessagingService::createMessage(Translation::getString(id));
         if (t) t->showDialogue();
@@ -633,7 +633,7 @@ bool onCreateScene(const CreateParams& params) {
                               platform::TextAlign::Right, 0.5);
     r.myBestHeading->anchorY = 0;
     const double best = carLevelProgress[r.appId][std::to_string(levelId)].time;
-    r.bestTimer = hudText(r.groupUI.get(), best == 0 ? " -" : " " + getTimerString(best), mid, second,
+    r.bestTimer = hudText(r.groupUI.get(), best == 0 ? "-" : getTimerString(best), mid, second,
                           platform::TextAlign::Left, 0.5);
     r.bestTimer->anchorY = 0;
 

@@ -2,6 +2,7 @@
 // the hand-over to the results screen, the saved best time and the ghost of the next run.
 #include "Classes/Globals.hpp"
 #include "Classes/Manager.hpp"
+#include "Classes/Race/PlankMapRace.hpp"
 #include "Classes/Race/RaceMap.hpp"
 #include "Classes/car.hpp"
 #include "Classes/finish.hpp"
@@ -106,6 +107,7 @@ struct RaceScene : ::testing::Test {
     std::vector<std::string> lines;
     double finishX = 1500;
     bool loaderFails = false;
+    bool realLevels = false; ///< race on the packaged levels through the level-map loader
 
     void SetUp() override {
         resetPlatform();
@@ -121,7 +123,13 @@ struct RaceScene : ::testing::Test {
         platform::input().setRoot(root.get());
         platform::sceneManager().setRoot(root.get());
         toastMessagingService::setLayer({root.get(), 480, 320});
+        std::fill(unlockedVehicles.begin(), unlockedVehicles.end(), false);
+        unlockedVehicles.resize(CarConfig.cars.size());
+        for (int i = 0; i < 4; ++i)
+            unlockedVehicles[static_cast<std::size_t>(i)] = true;
+        levelId = 1;
         registerRaceScenes();
+        if (realLevels) return;
         setTouchReader([](const ph::Body& b) {
             race::Touched t;
             t.isGround = b.userData<GroundRecord>() != nullptr;
@@ -135,16 +143,11 @@ struct RaceScene : ::testing::Test {
                 load.map = std::make_unique<TestTrack>(w, finishX);
             return load;
         });
-        unlockedVehicles.assign(CarConfig.cars.size(), false);
-        for (int i = 0; i < 4; ++i)
-            unlockedVehicles[static_cast<std::size_t>(i)] = true;
-        levelId = 1;
     }
     void TearDown() override {
         resetPlatform();
         Manager::resetModule();
-        race::setMapLoader(nullptr);
-        setTouchReader(nullptr);
+        race::installPlankMap(); // the readers and loader the game runs with
         LOGGER.setConsole(nullptr);
         platform::input().setRoot(nullptr);
         platform::sceneManager().setRoot(nullptr);
@@ -261,4 +264,24 @@ TEST_F(RaceScene, RestartFromThePauseMenuBuildsANewRace) {
     ASSERT_TRUE(Manager::session());
     EXPECT_LT(Manager::session()->clock().myTime(), 100) << "a new race, not the paused one";
     EXPECT_EQ(platform::sceneManager().getSceneName("overlay"), "");
+}
+
+// The packaged first level through the level-map loader and the real map objects.
+struct PackagedLevel : RaceScene {
+    PackagedLevel() { realLevels = true; }
+};
+
+TEST_F(PackagedLevel, AutodriveRacesTheFirstLevelWithThreeAiCars) {
+    startRace();
+    platform::app().runFrames(2);
+    ASSERT_TRUE(Manager::session()) << "the level builds";
+    ASSERT_TRUE(runUntil("Scenes.LevelCompletedScene", 60 * 90));
+    const LevelProgress& rec = carLevelProgress["se.quorvel.trundlewop"]["1"];
+    EXPECT_GT(rec.time, 10000);
+    EXPECT_LT(rec.time, 60000);
+    EXPECT_GT(gems, 0) << "gems picked up on the way";
+    const json& result = platform::sceneManager().getScene("Scenes.LevelCompletedScene")->params().json();
+    EXPECT_EQ(result["winningOrder"].size(), 4u);
+    EXPECT_EQ(result["theme"], "grass");
+    EXPECT_TRUE(result.contains("formattedData"));
 }
