@@ -660,6 +660,7 @@ bool onCreateScene(const CreateParams& params) {
     f.theme = r.theme;
     f.version = appVersion();
     f.statsURL = EngineConfig.statsURL;
+    if (services().packNumber) f.packNumber = services().packNumber(r.appId);
     f.autodrive = r.autodrive;
     f.statsMuted = isSimulator() || isDebugDevice();
     f.restartCounter = restarts();

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -41,6 +42,8 @@ struct Services {
     std::function<void(const std::string& type)> showAd;
     std::function<void(const std::string& url)> submitData;
     std::function<void(const std::string& url)> sendStats;
+    /// The pack's number in the pack catalogue (`carPackID`); without one no report is sent.
+    std::function<std::optional<int>(const std::string& appId)> packNumber;
 };
 void setServices(Services services);
 
