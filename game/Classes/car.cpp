@@ -274,7 +274,7 @@ std::unique_ptr<car> car::create(const CarParams& p) {
     // Contacts of the chassis and both wheels.
     car* self = c.get();
     race::CarContacts::Hooks hooks;
-    hooks.burst = [self] { self->burst(); };
+    hooks.burst = [self](double x, double y) { self->burst(x, y); };
     hooks.jump = [self] { self->jump(); };
     hooks.recover = [self](double) { self->reset(); };
     hooks.steer = [self](const std::string& dir) { self->direction = dir; };
@@ -537,9 +537,9 @@ void car::onContact(race::CarPart part, const ph::Collision& col) {
                        rotation(), timers_->now());
 }
 
-void car::burst() {
-    // Each gem flies out to twice its offset, then rises and fades.
-    const auto at = chassisBody->position();
+void car::burst(double gemX, double gemY) {
+    // Each gem flies out from the red gem to twice its offset, then rises and fades.
+    const ph::Vec2 at{gemX, gemY};
     auto& gems = burstGems();
     for (std::size_t i = 0; i < gems.size() && i < 10; ++i) {
         auto g = gems[i].lock();

@@ -109,7 +109,7 @@ class car : public race::RaceCar {
     car() = default;
     void onContact(race::CarPart part, const platform::physics::Collision& c);
     void setDust(bool front, bool on);
-    void burst();
+    void burst(double gemX, double gemY);
 
     const CarEntry* entry_ = nullptr;
     std::string theme_;

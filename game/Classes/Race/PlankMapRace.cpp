@@ -61,6 +61,9 @@ void installPlankMap() {
             t.isRed = r->isRed;
             t.identity = r;
             t.sensorType = r->sensorType;
+            const auto at = body.position();
+            t.x = at.x;
+            t.y = at.y;
         }
         return t;
     });
