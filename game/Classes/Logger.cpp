@@ -2,6 +2,7 @@
 
 #include "Classes/Globals.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <nlohmann/json.hpp>
 
@@ -157,6 +158,7 @@ void Logger::reset() {
     levels_["_global"] = LogLevel::Log;
     lastLog_.clear();
     deviceLog_.clear();
+    deviceLogLines_ = 0;
     simulator_ = false;
     shortPaths_ = false;
 }
@@ -251,8 +253,16 @@ void Logger::emitWithSuffix(LogLevel level, std::string_view tag, const std::str
     else
         std::printf("%s\n", lastLog_.c_str());
     if (!simulator_) {
+        // A table spans several lines; the bound counts lines, dropping whole entries from the old end.
+        auto linesOf = [](const std::string& entry) {
+            return 1 + static_cast<size_t>(std::count(entry.begin(), entry.end(), '\n'));
+        };
+        deviceLogLines_ += linesOf(line);
         deviceLog_.push_front(std::move(line));
-        if (deviceLog_.size() > kDeviceLogLines) deviceLog_.pop_back();
+        while (deviceLogLines_ > kDeviceLogLines && deviceLog_.size() > 1) {
+            deviceLogLines_ -= linesOf(deviceLog_.back());
+            deviceLog_.pop_back();
+        }
     }
 }
 

@@ -150,7 +150,7 @@ class Logger {
     /// Back to the state at load: global level LOG, no tag levels, no last line, empty device log.
     void reset();
 
-    /// Newest lines the device log keeps.
+    /// Newest lines the device log keeps (a table's lines count one by one).
     static constexpr size_t kDeviceLogLines = 2000;
 
   private:
@@ -178,6 +178,7 @@ class Logger {
     std::map<std::string, LogLevel> levels_;
     std::string lastLog_;
     std::deque<std::string> deviceLog_;
+    size_t deviceLogLines_ = 0;
     bool simulator_ = false;
     bool shortPaths_ = false;
     std::function<void(std::string_view)> console_;
