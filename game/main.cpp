@@ -13,7 +13,6 @@
 #include "platform/fs/Files.hpp"
 #include "platform/scene/SceneManager.hpp"
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -32,29 +31,8 @@ void registerScenes() {
     platform::sceneManager().registerScene<game::ParentLock>(game::ParentLock::kSceneName);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    auto parsed = platform::parseOptions(argc, argv);
-    if (!parsed.ok()) {
-        std::fprintf(stderr, "brummo: %s\n\n%s", parsed.error.c_str(), platform::usageText().c_str());
-        return 2;
-    }
-    const platform::Options& options = parsed.options;
-    if (options.help) {
-        std::fputs(platform::usageText().c_str(), stdout);
-        return 0;
-    }
-    if (!options.dataDir.empty()) platform::fs::setDataDir(options.dataDir);
+bool setUp(const platform::Options& options) {
     if (!options.serverUrl.empty()) game::setServerBase(options.serverUrl);
-
-    auto& app = platform::app();
-    bool ready = app.init(options, [](int w, int h, double& cw, double& ch) {
-        auto area = game::config::contentAreaFor(w, h);
-        cw = area.width;
-        ch = area.height;
-    });
-    if (!ready) return 1;
     platform::device().setBuildInfo(std::string(game::config::kAppVersion),
                                     std::string(game::config::kPackageId));
     linkFolders();
@@ -84,8 +62,15 @@ int main(int argc, char** argv) {
 
     for (const auto& [name, value] : options.sets)
         game::setGlobal(name, nlohmann::json::parse(value, nullptr, false));
+    return true;
+}
 
-    int status = app.run();
-    if (options.headless) std::puts(app.statusLine().c_str());
-    return status;
+} // namespace
+
+int main(int argc, char** argv) {
+    return platform::runMain(argc, argv, setUp, [](int w, int h, double& cw, double& ch) {
+        auto area = game::config::contentAreaFor(w, h);
+        cw = area.width;
+        ch = area.height;
+    });
 }

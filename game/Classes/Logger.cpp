@@ -205,7 +205,7 @@ void Logger::printLogLevels() {
     if (console_)
         console_(out);
     else
-        std::printf("%s\n", out.c_str());
+        std::fprintf(stderr, "%s\n", out.c_str());
 }
 
 std::string Logger::LASTLOG() const {
@@ -251,7 +251,7 @@ void Logger::emitWithSuffix(LogLevel level, std::string_view tag, const std::str
     if (console_)
         console_(lastLog_);
     else
-        std::printf("%s\n", lastLog_.c_str());
+        std::fprintf(stderr, "%s\n", lastLog_.c_str());
     if (!simulator_) {
         // A table spans several lines; the bound counts lines, dropping whole entries from the old end.
         auto linesOf = [](const std::string& entry) {

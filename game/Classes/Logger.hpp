@@ -145,7 +145,7 @@ class Logger {
     void setSimulator(bool simulator);
     /// Short source paths (simulator and developer test devices).
     void setShortPaths(bool shortPaths);
-    /// Where printed lines go; standard output by default.
+    /// Where printed lines go; standard error by default, so that standard output stays the run's own.
     void setConsole(std::function<void(std::string_view)> console);
     /// Back to the state at load: global level LOG, no tag levels, no last line, empty device log.
     void reset();
