@@ -1,8 +1,10 @@
 // The game's entry: reads the simulator's command line, brings up the platform and runs start-up.
 #include "Classes/Globals.hpp"
 #include "Classes/Intro.hpp"
+#include "Classes/Manager.hpp"
 #include "Classes/Startup.hpp"
 #include "Configs/EngineConfig.hpp"
+#include "Scenes/GameScene.hpp"
 #include "Widgets/ParentLock.hpp"
 #include "Widgets/toastMessagingService.hpp"
 #include "config.hpp"
@@ -29,6 +31,12 @@ void linkFolders() {
 
 void registerScenes() {
     platform::sceneManager().registerScene<game::ParentLock>(game::ParentLock::kSceneName);
+    game::registerRaceScenes();
+    game::registerGlobal("levelId", [](const nlohmann::json& v) {
+        if (!v.is_number_integer()) return false;
+        game::levelId = v.get<int>();
+        return true;
+    });
 }
 
 bool setUp(const platform::Options& options) {
