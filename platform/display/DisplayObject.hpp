@@ -38,6 +38,10 @@ struct ObjectRecord {
 /// Returns true when the handler took the touch: propagation stops there.
 using TouchHandler = std::function<bool(const TouchEvent&)>;
 
+/// How an object's pixels combine with what lies beneath: normal alpha blending, adding (glows, dust)
+/// or multiplying (shade). Children of a group drawn in another mode inherit it.
+enum class BlendMode { Normal, Add, Multiply };
+
 /// The properties a transition can animate.
 enum class Property { X, Y, Rotation, XScale, YScale, Alpha, Width, Height };
 
@@ -57,6 +61,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
     bool isVisible = true;
     bool isHitTestable = false; ///< take touches even while invisible or fully transparent
     std::string name;           ///< for logs and tests only
+    BlendMode blendMode = BlendMode::Normal;
     std::shared_ptr<ObjectRecord> record; ///< the game's own facts about this object
 
     /// The object's own box width (the natural size for images and text).

@@ -10,6 +10,12 @@ namespace {
 std::uint64_t g_lastGeneration = 0;
 std::uint64_t g_liveGeneration = 0;
 
+SDL_BlendMode sdlBlend(BlendMode m) {
+    return m == BlendMode::Add        ? SDL_BLENDMODE_ADD
+           : m == BlendMode::Multiply ? SDL_BLENDMODE_MOD
+                                      : SDL_BLENDMODE_BLEND;
+}
+
 Uint8 toByte(double v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
 }
@@ -246,6 +252,7 @@ SDL_Texture* Renderer::sdlTexture(Texture& tex) {
 }
 
 bool Renderer::offTarget(double x, double y, double w, double h, const Affine& m) const {
+    if (!std::isfinite(m.a + m.b + m.c + m.d + m.tx + m.ty + x + y + w + h)) return true;
     double xs[4], ys[4];
     m.apply(x, y, xs[0], ys[0]);
     m.apply(x + w, y, xs[1], ys[1]);
@@ -265,11 +272,11 @@ void Renderer::drawTexture(Texture& tex, const SDL_Rect* src, double x, double y
     // Turned or skewed pictures on the headless screen: our own sampler writes straight into the target,
     // several times faster than the software renderer's rotate-then-blit.
     bool turned = !(world.b == 0 && world.c == 0 && world.a > 0 && world.d > 0);
-    if (turned && screenSurface_ && targets_.empty() && tex.surface()) {
+    bool direct = screenSurface_ && targets_.empty() && tex.surface() && blend_ == BlendMode::Normal;
+    if (turned && direct) {
         if (blitAffine(tex, src, x, y, w, h, world, alpha, tint)) return;
     }
-    if (!turned && screenSurface_ && targets_.empty() && tex.surface() && !recording_ &&
-        tex.surface()->format->format == SDL_PIXELFORMAT_ARGB8888) {
+    if (!turned && direct && !recording_ && tex.surface()->format->format == SDL_PIXELFORMAT_ARGB8888) {
         // Drawn at its own pixel size: our blend (exact whole-pixel placement, as SDL would place it).
         SDL_Rect sr = src ? *src : SDL_Rect{0, 0, tex.pixelWidth(), tex.pixelHeight()};
         double x0 = world.a * x + world.tx, y0 = world.d * y + world.ty;
@@ -385,6 +392,7 @@ void Renderer::drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect
     if (!t || w == 0 || h == 0) return;
     Uint8 a = toByte(alpha * tint.a);
     if (a == 0) return;
+    SDL_SetTextureBlendMode(t, sdlBlend(blend_));
     SDL_SetTextureAlphaMod(t, a);
     SDL_SetTextureColorMod(t, toByte(tint.r), toByte(tint.g), toByte(tint.b));
     ++stats_.drawn;
@@ -479,7 +487,7 @@ void Renderer::fillBox(double x, double y, double w, double h, const Affine& m, 
         return;
     }
     ++stats_.drawn;
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawBlendMode(sdl_, sdlBlend(blend_));
     SDL_SetRenderDrawColor(sdl_, toByte(c.r), toByte(c.g), toByte(c.b), a);
     if (m.b == 0 && m.c == 0) {
         double xa = m.a * x + m.tx, xb = m.a * (x + w) + m.tx;
@@ -532,6 +540,7 @@ void Renderer::tileBox(Texture& tex, double x, double y, double w, double h, dou
     double pw = std::abs(m.a * copyW), ph = std::abs(m.d * copyH);
     double ox = m.a * originX + m.tx, oy = m.d * originY + m.ty;
     double i0 = std::floor((clip.x - ox) / pw), j0 = std::floor((clip.y - oy) / ph);
+    SDL_SetTextureBlendMode(t, sdlBlend(blend_));
     SDL_SetTextureAlphaMod(t, toByte(alpha * tint.a));
     SDL_SetTextureColorMod(t, toByte(tint.r), toByte(tint.g), toByte(tint.b));
     for (double j = j0; oy + j * ph < clip.y + clip.h; ++j) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/display/Affine.hpp"
+#include "platform/display/DisplayObject.hpp"
 
 #include <SDL_rect.h>
 #include <cstdint>
@@ -103,7 +104,10 @@ class Renderer {
     /// units and a copy's corner stands at local (originX, originY).
     void tileBox(Texture& tex, double x, double y, double w, double h, double copyW, double copyH,
                  double originX, double originY, const Affine& world, double alpha, const Color& tint);
-    /// True when the local box under `world` lies wholly outside the target.
+    /// The blend mode the next draws use (groups set it for children that ask for another).
+    void setBlendMode(BlendMode m) { blend_ = m; }
+    BlendMode blendMode() const { return blend_; }
+    /// True when the local box under `world` lies wholly outside the target (or is not finite).
     bool offTarget(double x, double y, double w, double h, const Affine& world) const;
 
     /// Makes `t` (a target texture of w x h pixels) the target until `popTarget`; clears it to transparent.
@@ -146,6 +150,7 @@ class Renderer {
                     const Affine& m, double alpha, const Color& tint);
     SDL_Renderer* sdl_;
     SDL_Surface* screenSurface_ = nullptr;
+    BlendMode blend_ = BlendMode::Normal;
     int targetW_ = 0, targetH_ = 0;
     struct Saved {
         SDL_Texture* target;

@@ -402,7 +402,23 @@ void TextObject::draw(Renderer& r, const Affine& world, double alpha) const {
     double want = std::clamp(display().renderScale(), 0.25, 8.0);
     if (want / scale_ > 1.15 || want / scale_ < 0.87) const_cast<TextObject*>(this)->layout();
     if (!raster_) return;
+    if (embossed_) {
+        r.drawTexture(*raster_, nullptr, 1, 1, width_, height_, world, alpha, highlight_);
+        r.drawTexture(*raster_, nullptr, -1, -1, width_, height_, world, alpha, shadow_);
+    }
     r.drawTexture(*raster_, nullptr, 0, 0, width_, height_, world, alpha, color_);
+}
+
+void TextObject::setEmbossColor(const Color& highlight, const Color& shadow) {
+    embossed_ = true;
+    highlight_ = highlight;
+    shadow_ = shadow;
+}
+
+std::shared_ptr<TextObject> newEmbossedText(const TextOptions& options) {
+    auto t = newText(options);
+    t->setEmbossColor({1, 1, 1, 1}, {0, 0, 0, 1});
+    return t;
 }
 
 std::shared_ptr<TextObject> newText(const TextOptions& options) {

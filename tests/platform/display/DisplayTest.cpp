@@ -409,3 +409,25 @@ TEST_F(DisplayTest, NegativeScalesMirrorPictures) {
     EXPECT_EQ(display().pixel(74, 20), rgb(255, 0, 0));
     EXPECT_EQ(display().pixel(86, 20), rgb(0, 0, 255));
 }
+
+TEST_F(DisplayTest, AddBlendingBrightensWhatLiesBeneath) {
+    displaytest::writePng(root / "glow.png", 10, 10, {{0, 0, 10, 10, 0xff404040}});
+    start(60, 20, 60, 20);
+    newRect(&display().stage(), 30, 10, 60, 20)->setFillColor(0.5, 0.25, 0);
+    auto normal = newImage(&display().stage(), "glow.png");
+    normal->x = 10;
+    normal->y = 10;
+    auto added = newImage(&display().stage(), "glow.png");
+    added->x = 30;
+    added->y = 10;
+    added->blendMode = BlendMode::Add;
+    auto turned = newImage(&display().stage(), "glow.png");
+    turned->x = 50;
+    turned->y = 10;
+    turned->rotation = 45;
+    turned->blendMode = BlendMode::Add;
+    display().render();
+    EXPECT_EQ(display().pixel(10, 10), rgb(64, 64, 64));
+    EXPECT_EQ(display().pixel(30, 10), rgb(128 + 64, 64 + 64, 64));
+    EXPECT_EQ(display().pixel(50, 10), rgb(128 + 64, 64 + 64, 64));
+}
