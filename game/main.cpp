@@ -5,6 +5,7 @@
 #include "Classes/Startup.hpp"
 #include "Configs/EngineConfig.hpp"
 #include "Scenes/GameScene.hpp"
+#include "Scenes/MenuScene.hpp"
 #include "Widgets/ParentLock.hpp"
 #include "Widgets/toastMessagingService.hpp"
 #include "config.hpp"
@@ -31,6 +32,7 @@ void linkFolders() {
 
 void registerScenes() {
     platform::sceneManager().registerScene<game::ParentLock>(game::ParentLock::kSceneName);
+    platform::sceneManager().registerScene<game::MenuScene>(game::MenuScene::kSceneName);
     game::registerRaceScenes();
     game::registerGlobal("levelId", [](const nlohmann::json& v) {
         if (!v.is_number_integer()) return false;
