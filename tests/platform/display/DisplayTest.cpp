@@ -431,3 +431,29 @@ TEST_F(DisplayTest, AddBlendingBrightensWhatLiesBeneath) {
     EXPECT_EQ(display().pixel(30, 10), rgb(128 + 64, 64 + 64, 64));
     EXPECT_EQ(display().pixel(50, 10), rgb(128 + 64, 64 + 64, 64));
 }
+
+TEST_F(DisplayTest, HugeShapesAreDrawnAroundThePartInView) {
+    start(100, 40, 100, 40);
+    displaytest::writePng(root / "tile.png", 10, 10, {{0, 0, 5, 10, 0xffffffff}, {5, 0, 5, 10, 0xffff00ff}});
+    // A 20000 x 40 strip of 10-unit tiles, its left end on the screen's left edge; copies are centred on
+    // the strip, so they start at x = 5 + 10k.
+    auto strip = newPolygon(&display().stage(), 10000, 20, {0, 0, 20000, 0, 20000, 40, 0, 40});
+    strip->setFillImage((root / "tile.png").string(), BaseDir::Resource, true);
+    strip->fill.scaleX = 10.0 / 20000;
+    strip->fill.scaleY = 10.0 / 40;
+    auto tileAt = [](int x) { return display().pixel(x, 20); };
+    display().render();
+    ASSERT_NE(strip->texture(), nullptr);
+    EXPECT_LE(strip->texture()->pixelWidth(), 400);
+    EXPECT_EQ(tileAt(12), rgb(255, 0, 255));
+    EXPECT_EQ(tileAt(17), rgb(255, 255, 255));
+    strip->x -= 5; // half a tile: still inside what was drawn
+    display().render();
+    EXPECT_EQ(strip->rasterCount(), 1);
+    EXPECT_EQ(tileAt(12), rgb(255, 255, 255));
+    strip->x -= 7005; // far along: drawn anew around the new view, the tiles continue
+    display().render();
+    EXPECT_EQ(strip->rasterCount(), 2);
+    EXPECT_EQ(tileAt(12), rgb(255, 0, 255));
+    EXPECT_EQ(tileAt(17), rgb(255, 255, 255));
+}
