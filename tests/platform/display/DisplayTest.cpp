@@ -374,7 +374,7 @@ TEST_F(DisplayTest, TurnedPicturesStayPutFromFrameToFrameAndFollowMoves) {
     };
     display().render();
     auto first = grab(0);
-    EXPECT_EQ(display().pixel(40, 40), rgb(229, 26, 26)); // red at 0.8 over grey 128
+    EXPECT_EQ(display().pixel(40, 40), rgb(230, 26, 26)); // red at 0.8 over grey 128: 229.6
     for (int frame = 0; frame < 3; ++frame) {
         display().render();
         EXPECT_LE(near(first, grab(0)), 2) << frame;
@@ -456,4 +456,21 @@ TEST_F(DisplayTest, HugeShapesAreDrawnAroundThePartInView) {
     EXPECT_EQ(strip->rasterCount(), 2);
     EXPECT_EQ(tileAt(12), rgb(255, 0, 255));
     EXPECT_EQ(tileAt(17), rgb(255, 255, 255));
+}
+
+TEST_F(DisplayTest, TurnedShapesShowTheirNewLookAfterAChange) {
+    start(100, 100, 100, 100);
+    auto r = newRoundedRect(&display().stage(), 50, 50, 40, 30, 4);
+    r->rotation = 30;
+    r->setFillColor(1, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        display().render(); // long enough to be kept turned
+    EXPECT_EQ(display().pixel(50, 50), rgb(255, 0, 0));
+    for (double c : {0.0, 1.0, 0.0}) {
+        r->setFillColor(0, c, 1 - c);
+        display().render();
+        EXPECT_EQ(display().pixel(50, 50), rgb(0, int(c * 255), int((1 - c) * 255))) << c;
+        display().render();
+        EXPECT_EQ(display().pixel(50, 50), rgb(0, int(c * 255), int((1 - c) * 255))) << c;
+    }
 }
