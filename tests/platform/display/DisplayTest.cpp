@@ -171,6 +171,7 @@ TEST_F(DisplayTest, ImageKeepsItsContentSizeWhateverVariantIsDrawn) {
     displaytest::writePng(root / "p@2x.png", 40, 20, {{0, 0, 40, 20, 0xff00ff00}});
     start(400, 200, 200, 100); // 2 pixels per unit: the "@2x" file
     auto img = newImage(&display().stage(), "p.png");
+    EXPECT_EQ(newImageRect(nullptr, "p.png", 5, 5)->texture(), img->texture()); // one texture per file
     EXPECT_DOUBLE_EQ(img->width(), 20);
     EXPECT_DOUBLE_EQ(img->height(), 10);
     img->x = 100;

@@ -140,3 +140,18 @@ TEST_F(TextTest, EmbossedTextDrawsItsHighlightAndShadowBesideTheText) {
     display().render();
     EXPECT_EQ(display().pixel(lastRed + 2, 50), 0u);
 }
+
+TEST_F(TextTest, TextMadeBeforeTheDisplayIsDrawnSharpAtItsScale) {
+    display().shutdown();
+    auto t = newText({nullptr, "Sharp", 0, 0, 0, kSystemFont, 20, TextAlign::Left});
+    ASSERT_NE(t->texture(), nullptr);
+    int before = t->texture()->pixelWidth();
+    double width = t->width();
+    start(800, 200, 200, 50); // four pixels per unit
+    display().stage().insert(t);
+    t->x = 100;
+    t->y = 25;
+    display().render();
+    EXPECT_NEAR(t->texture()->pixelWidth(), 4.0 * before, 0.1 * before);
+    EXPECT_NEAR(t->width(), width, 0.1 * width);
+}
