@@ -475,3 +475,17 @@ TEST_F(DisplayTest, TurnedShapesShowTheirNewLookAfterAChange) {
         EXPECT_EQ(display().pixel(50, 50), rgb(0, int(c * 255), int((1 - c) * 255))) << c;
     }
 }
+
+TEST_F(DisplayTest, PicturesOfTheDocumentsFolderComeFromTheFilesLayer) {
+    platform::fs::setDataDir(root / "data");
+    displaytest::writePng(platform::fs::baseDir(BaseDir::Documents) / "pack/car.png", 8, 8,
+                          {{0, 0, 8, 8, 0xff00ff00}});
+    EXPECT_TRUE(imageExists("pack/car.png", BaseDir::Documents));
+    EXPECT_FALSE(imageExists("pack/car.png", BaseDir::Resource));
+    start(20, 20, 20, 20);
+    auto img = newImage(&display().stage(), "pack/car.png", BaseDir::Documents);
+    img->x = 10;
+    img->y = 10;
+    display().render();
+    EXPECT_EQ(display().pixel(10, 10), rgb(0, 255, 0));
+}
