@@ -355,6 +355,10 @@ bool Renderer::blitAffine(Texture& tex, const SDL_Rect* srcRect, double x, doubl
                    std::lround(m.b * w * 64),
                    std::lround(m.c * h * 64),
                    std::lround(m.d * h * 64)};
+    // Positions are compared by where the box's corner lands, so two draws of one picture at different
+    // local offsets (an embossed text's copies) each land in their own place.
+    double cornerX, cornerY;
+    m.apply(x, y, cornerX, cornerY);
     Rotated& e = rotated_[key];
     bool seenBefore = e.lastFrame + 1 >= frame_ && e.lastFrame != 0;
     e.lastFrame = frame_;
@@ -379,8 +383,8 @@ bool Renderer::blitAffine(Texture& tex, const SDL_Rect* srcRect, double x, doubl
                 e.texture = std::make_shared<Texture>(std::move(out), "turned");
                 e.originX = ox;
                 e.originY = oy;
-                e.tx = m.tx;
-                e.ty = m.ty;
+                e.tx = cornerX;
+                e.ty = cornerY;
             }
         }
     }
@@ -388,8 +392,8 @@ bool Renderer::blitAffine(Texture& tex, const SDL_Rect* srcRect, double x, doubl
     if (e.texture) {
         SDL_Surface* turned = e.texture->surface();
         blendUnscaled(turned, {0, 0, turned->w, turned->h}, d,
-                      e.originX + static_cast<int>(std::lround(m.tx - e.tx)),
-                      e.originY + static_cast<int>(std::lround(m.ty - e.ty)), clip, k, tint);
+                      e.originX + static_cast<int>(std::lround(cornerX - e.tx)),
+                      e.originY + static_cast<int>(std::lround(cornerY - e.ty)), clip, k, tint);
         ++stats_.drawn;
         return true;
     }

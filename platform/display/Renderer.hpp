@@ -171,7 +171,7 @@ class Renderer {
     struct Rotated {
         std::shared_ptr<Texture> texture;
         int originX = 0, originY = 0;
-        double tx = 0, ty = 0;
+        double tx = 0, ty = 0; // where the box's corner landed when it was drawn
         std::uint64_t lastFrame = 0;
     };
     std::map<RotatedKey, Rotated> rotated_;
