@@ -202,6 +202,12 @@ void ShapeObject::draw(Renderer& r, const Affine& world, double alpha) const {
             return;
         }
     }
+    if (isBox() && !hasStroke && fill.kind == Paint::Kind::Image && fill.texture && fill.scaleX == 1 &&
+        fill.scaleY == 1 && fill.x == 0 && fill.y == 0) {
+        // One copy over the whole box: the picture itself, at any turn.
+        r.drawTexture(*fill.texture, nullptr, 0, 0, width(), height(), world, alpha);
+        return;
+    }
     if (fill.kind == Paint::Kind::None && !hasStroke) return;
     Box g = geometryBox();
     double m = hasStroke ? strokeWidth / 2 + 1 : 1;

@@ -180,6 +180,12 @@ TEST_F(DisplayTest, ImageKeepsItsContentSizeWhateverVariantIsDrawn) {
     EXPECT_EQ(display().pixel(200, 100), rgb(0, 255, 0));
     EXPECT_EQ(display().pixel(181, 91), rgb(0, 255, 0));
     EXPECT_EQ(display().pixel(178, 100), 0u);
+    // A rect filled with the picture once shows the same file.
+    auto filled = newRect(&display().stage(), 30, 30, 20, 10);
+    ASSERT_TRUE(filled->setFillImage("p.png"));
+    display().render();
+    EXPECT_EQ(display().pixel(60, 60), rgb(0, 255, 0));
+    EXPECT_EQ(display().pixel(39, 60), 0u);
 }
 
 TEST_F(DisplayTest, MissingPicturesGiveObjectsThatDrawNothing) {
