@@ -6,8 +6,6 @@
 #include "platform/audio/Audio.hpp"
 #include "platform/core/Log.hpp"
 
-#include <map>
-
 namespace game::coin {
 
 namespace {
@@ -17,12 +15,18 @@ std::function<void()>& gemCounterUpdate() {
     return update;
 }
 
-// The two gem sounds, loaded once per audio backend.
-void play(const std::string& file, int fromChannel) {
-    static std::map<const platform::Audio*, std::map<std::string, platform::Sound>> cache;
+struct Sounds {
+    platform::Sound coin, redcoin;
+};
+Sounds& sounds() {
+    static Sounds s;
+    return s;
+}
+
+// The race's sound table when it gave one; otherwise the file is loaded for this one play.
+void play(const platform::Sound& given, const std::string& file, int fromChannel) {
     platform::Audio& audio = platform::audio();
-    auto& sound = cache[&audio][file];
-    if (!sound) sound = audio.loadSound("Resource/Sounds/" + file);
+    platform::Sound sound = given ? given : audio.loadSound("Resource/Sounds/" + file);
     int channel = audio.findFreeChannel(fromChannel);
     if (channel > 0) audio.play(sound, channel);
 }
@@ -39,6 +43,10 @@ void bob(const std::weak_ptr<platform::DisplayObject>& weak, double restingY) {
 }
 
 } // namespace
+
+void setSounds(platform::Sound coin, platform::Sound redcoin) {
+    sounds() = {std::move(coin), std::move(redcoin)};
+}
 
 void setGemCounterUpdate(std::function<void()> update) {
     gemCounterUpdate() = std::move(update);
@@ -80,10 +88,10 @@ std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::
             else
                 platform::logWarning("Game",
                                      "red gem " + std::to_string(rec->gemID) + " has no progress slot");
-            play("redcoin.mp3", 6);
+            play(sounds().redcoin, "redcoin.mp3", 6);
             gems += EngineConfig.bigGemValue;
         } else {
-            play("coin.mp3", 5);
+            play(sounds().coin, "coin.mp3", 5);
             gems += 1;
         }
         if (auto& update = gemCounterUpdate()) update();

@@ -3,8 +3,10 @@
 // the level's progress record and is not placed again.
 //
 //   game::coin::create(object, map);           // what `map.extend({"coin"})` does for each gem
+//   game::coin::setSounds(sounds.coin, sounds.redcoin);   // the race's sound table
 //   game::coin::setGemCounterUpdate([] { game::updateGemCounter(false); });
 #include "Classes/com/fernhollow/plankmap.hpp"
+#include "platform/audio/Audio.hpp"
 
 #include <functional>
 #include <memory>
@@ -15,6 +17,8 @@ namespace game::coin {
 /// without an object.
 std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::DisplayObject>& instance,
                                                 plankmap::Map& map);
+/// The race's "coin.mp3" and "redcoin.mp3" (empty handles: each pick-up loads its file).
+void setSounds(platform::Sound coin, platform::Sound redcoin);
 /// What runs after a gem changed `gems` (the gem counter's update without its sounds).
 void setGemCounterUpdate(std::function<void()> update);
 
