@@ -5,7 +5,7 @@
 #   JOBS     parallel jobs (default: all cores)
 #   PACKS_DIR  where files of downloadable packs go (sources under <kind>/Packs/<pack id>/; default
 #            OUT_DIR/../packs): they belong in the pack's archive, not in the app's resources
-# Only targets older than their sources are rebuilt, so a second run with nothing changed is quick.
+# Only targets older than their sources (or than this script) are rebuilt, so a second run is quick.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -31,6 +31,14 @@ svg_job() { # SRC OUT_BASE EXT WORK
     done
 }
 
+# A downloaded pack's installer counts every ".png" in its "Levels" folder as a level, so those thumbnails
+# come as one file without variants, rasterised at twice their size (the screens draw them at a set size).
+thumb_job() { # SRC OUT_BASE EXT WORK
+    mkdir -p "$(dirname "$2")"
+    rsvg-convert -z 2 -o "$2.$3.part" "$1"
+    mv "$2.$3.part" "$2.$3"
+}
+
 sound_job() { # RECIPE OUT WORK
     local recipe="$1" out="$2" work="$3" tmpdir
     mkdir -p "$(dirname "$out")" "$work/sound"
@@ -52,6 +60,7 @@ if [ "${1:-}" = "--job" ]; then
     shift
     case "$kind" in
     svg) svg_job "$@" ;;
+    thumb) thumb_job "$@" ;;
     sound) sound_job "$@" ;;
     esac
     exit 0
@@ -142,10 +151,18 @@ for root in "$src/svg" "$gen_svg"; do
         fi
         seen[$base.$ext]="$f"
         b="$(dest "$base")"
-        printf '%s\n' "$b.$ext" "$b@2x.$ext" "$b@4x.$ext" >>"$outputs.new"
-        if stale "$b@4x.$ext" "$f" || stale "$b.$ext" "$f"; then
-            echo "svg $f $b $ext $work" >>"$joblist"
-        fi
+        case "$base" in
+        Packs/*/Levels/*)
+            echo "$b.$ext" >>"$outputs.new"
+            if stale "$b.$ext" "$f" "$here/build.sh"; then echo "thumb $f $b $ext $work" >>"$joblist"; fi
+            ;;
+        *)
+            printf '%s\n' "$b.$ext" "$b@2x.$ext" "$b@4x.$ext" >>"$outputs.new"
+            if stale "$b@4x.$ext" "$f" "$here/build.sh" || stale "$b.$ext" "$f"; then
+                echo "svg $f $b $ext $work" >>"$joblist"
+            fi
+            ;;
+        esac
     done < <(find "$root" -name '*.svg' -type f | sort)
 done
 
@@ -160,14 +177,14 @@ if [ -d "$src/sounds" ]; then
         esac
         t="$(dest "$target")"
         echo "$t" >>"$outputs.new"
-        if stale "$t" "$f" "$src/sounds/lib.sh"; then
+        if stale "$t" "$f" "$src/sounds/lib.sh" "$here/build.sh"; then
             echo "sound $f $t $work" >>"$joblist"
         fi
     done < <(find "$src/sounds" -path "$src/sounds/lib.sh" -prune -o -path "$src/sounds/parts" -prune -o \
         -name '*.sh' -type f -print | sort)
 fi
 
-if awk '($1 == "svg" && NF != 5) || ($1 == "sound" && NF != 4) { bad = 1 } END { exit !bad }' "$joblist"; then
+if awk '($1 ~ /^(svg|thumb)$/ && NF != 5) || ($1 == "sound" && NF != 4) { bad = 1 } END { exit !bad }' "$joblist"; then
     echo "assets: a source path holds a blank, which the job list cannot carry" >&2
     exit 1
 fi

@@ -443,7 +443,7 @@ def check_shapes(data, name="customShapes.json"):
 
 def default_files():
     files = sorted(glob.glob(os.path.join(ASSETS, "src", "tree", "Resource", "*", "Levels", "world*.json")))
-    files += sorted(glob.glob(os.path.join(ASSETS, "src", "packs", "*", "Levels", "world*.json")))
+    files += sorted(glob.glob(os.path.join(ASSETS, "src", "tree", "Packs", "*", "Levels", "world*.json")))
     return files
 
 

@@ -13,7 +13,8 @@ A step is (operation, positional arguments..., {keyword arguments}); see README.
   boxes                  loose boxes (count, stack) with a jump sensor before them
   bumps                  small round solid bumps
   zone kind n            n px of "mud", "water" or "snow"
-Common keywords: gems (blue gems on the step), red (a red gem, height above the ground).
+Common keywords: gems (blue gems on the step), red (a red gem, height above the ground);
+boxes also take delay (ms a touched box takes to fade, 3000 when not given).
 Every level has exactly five `red` marks.
 A level given as TILED instead is edited in the Tiled editor and never rewritten.
 """
@@ -133,7 +134,7 @@ P2 = [
     # 3: long dunes with box walls
     L("desert",
       F(600, gems=3), W(3200, 150, 2, gems=6, red=170), B(2, gems=3), R(gems=5, red=160),
-      W(2400, 120, 2, gems=5), Z("mud", 800, gems=3), B(1, 2, gems=3), H(720, 100, gems=3),
+      W(2400, 120, 2, gems=5), Z("mud", 800, gems=3), B(1, 2, gems=3, delay=1500), H(720, 100, gems=3),
       W(3000, 140, 2, gems=5, red=160), T(gems=5, red=200), B(3, gems=3, red=140), S(1200, -200),
       F(600, gems=3), S(1200, 200, gems=3)),
     # 4: frozen pits
@@ -190,7 +191,7 @@ P3 = [
     L("desert",
       F(600, gems=3), W(3200, 160, 2, gems=6, red=170), Z("mud", 900, gems=4), R(gems=5, red=160),
       B(2, gems=3), W(2800, 140, 2, gems=5, red=160), H(720, 100, gems=3), T(gems=5, red=200),
-      B(1, 3, gems=3), W(2400, 100, 3, gems=6, red=130), F(600, gems=3)),
+      B(1, 3, gems=3, delay=1500), W(2400, 100, 3, gems=6, red=130), F(600, gems=3)),
     # 5: the mushroom marsh (computer cars start close behind)
     L("mushroom",
       F(800, gems=3), Z("water", 900, gems=4), P(800, 140, zone="mud", gems=6, red=120), U(3, gems=3),

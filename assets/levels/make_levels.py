@@ -4,7 +4,7 @@ descriptions in levels_def.py, and the physics shapes from shapes_def.py.
 
 Usage: make_levels.py [--only PACK:N ...] [--speed PX_PER_S]
 Writes into assets/src/tree/Resource/<pack>/Levels/ (bundled packs) and
-assets/src/packs/<pack>/Levels/ (downloadable packs); see README.md.
+assets/src/tree/Packs/<pack>/Levels/ (downloadable packs, built into build/packs/); see README.md.
 """
 
 import argparse
@@ -77,7 +77,7 @@ BUMP_COLOUR = {
 PACKS = {
     "se.quorvel.trundlewop": "tree/Resource/se.quorvel.trundlewop/Levels",
     "se.quorvel.trundlewop2": "tree/Resource/se.quorvel.trundlewop2/Levels",
-    "se.quorvel.trundlewop3": "packs/se.quorvel.trundlewop3/Levels",
+    "se.quorvel.trundlewop3": "tree/Packs/se.quorvel.trundlewop3/Levels",
 }
 
 
@@ -595,7 +595,7 @@ def write_images_list():
         ("Every theme folder, complete (the loader swaps the themed tile names for these)", themes),
         ("Unthemed stand-ins of the themed tiles, shown only by the Tiled editor", editor),
         ("Pack folders: level thumbnails and level-screen backdrops (the third pack's go into"
-         " its archive, sources under assets/src/packs/se.quorvel.trundlewop3/)", packs),
+         " its archive, sources under assets/src/*/Packs/se.quorvel.trundlewop3/)", packs),
         ("Pack grid tiles named by the pack catalogue", icons),
         ("Packaged promo pictures named by the promo fallback configuration", promo_files),
     ]

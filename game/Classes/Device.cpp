@@ -2,10 +2,8 @@
 
 namespace game {
 
-// The game's own copy until the platform's device service is linked in; then this returns its profile.
 platform::DeviceProfile& device() {
-    static platform::DeviceProfile profile;
-    return profile;
+    return platform::device().profile();
 }
 
 bool isSimulator() {

@@ -3,8 +3,7 @@
 
 namespace game {
 
-/// The device profile of this run, as the game reads it. Start-up fills it from the options; tests set
-/// their own.
+/// The profile of the platform's device, as the game reads it; tests set their own.
 platform::DeviceProfile& device();
 /// True when running as the platform's simulator.
 bool isSimulator();

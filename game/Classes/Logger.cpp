@@ -233,9 +233,19 @@ std::string Logger::suffix(const std::source_location& where) const {
 
 void Logger::emit(LogLevel level, std::string_view tag, const std::string& body,
                   const std::source_location& where) {
+    std::string sfx;
+    {
+        std::lock_guard lock(mutex_);
+        sfx = suffix(where);
+    }
+    emitWithSuffix(level, tag, body, sfx);
+}
+
+void Logger::emitWithSuffix(LogLevel level, std::string_view tag, const std::string& body,
+                            const std::string& sfx) {
     std::lock_guard lock(mutex_);
     std::string line = std::string(levelInfo(level)->prefix) + "[" + std::string(tag) + "] " + body;
-    lastLog_ = line + suffix(where);
+    lastLog_ = line + sfx;
     if (console_)
         console_(lastLog_);
     else
@@ -246,10 +256,14 @@ void Logger::emit(LogLevel level, std::string_view tag, const std::string& body,
     }
 }
 
+void Logger::platformLine(LogLevel level, std::string_view tag, std::string_view message) {
+    if (!levelInfo(level) || !wouldPrint(level, tag)) return;
+    emitWithSuffix(level, tag, std::string(message) + " ", "[platform]");
+}
+
 void installPlatformLogSink() {
     platform::setLogSink([](platform::LogLevel level, std::string_view tag, std::string_view message) {
-        std::string t(tag);
-        LOGGER.at(level, t, message);
+        LOGGER.platformLine(level, tag, message);
     });
 }
 

@@ -120,6 +120,9 @@ class Logger {
         write(level, tag, values...);
     }
 
+    /// Logs a line from the platform layer, which has no caller to name: the suffix reads "[platform]".
+    void platformLine(LogLevel level, std::string_view tag, std::string_view message);
+
     /// Sets the global level.
     void setLogLevel(LogLevel level);
     /// Sets the level of one tag.
@@ -167,6 +170,8 @@ class Logger {
     }
     void emit(LogLevel level, std::string_view tag, const std::string& body,
               const std::source_location& where);
+    void emitWithSuffix(LogLevel level, std::string_view tag, const std::string& body,
+                        const std::string& suffix);
     std::string suffix(const std::source_location& where) const;
 
     mutable std::mutex mutex_;

@@ -1,7 +1,15 @@
 #include "Classes/Utils.hpp"
 
+#include "Classes/GemCounter.hpp"
 #include "Classes/Globals.hpp"
 #include "Configs/CarConfig.hpp"
+#include "Configs/ResourcePaths.hpp"
+#include "platform/anim/Timer.hpp"
+#include "platform/audio/Audio.hpp"
+#include "platform/display/Display.hpp"
+#include "platform/display/Image.hpp"
+#include "platform/display/Shapes.hpp"
+#include "platform/display/Text.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -37,6 +45,96 @@ std::string getAssetName(std::string_view assetType, std::optional<int> index) {
     }
     LOGGER.warning("Game", "No asset for", std::string(assetType), index.value_or(-1));
     return "";
+}
+
+namespace {
+
+struct GemCounterView {
+    GemCounterState state;
+    std::shared_ptr<platform::RoundedRectObject> box;
+    std::shared_ptr<platform::TextObject> number;
+    std::shared_ptr<platform::ImageObject> icon;
+    platform::TimerHandle animation;
+    GemCounterLayout layout;
+};
+
+std::optional<GemCounterView>& gemCounter() {
+    static std::optional<GemCounterView> view;
+    return view;
+}
+
+// Widens the box when the number needs it and keeps the icon by the box's left edge.
+void placeGemCounter(GemCounterView& v) {
+    double width = v.state.widthFor(v.number->width());
+    v.box->setWidth(width);
+    v.layout.boxWidth = width;
+    v.icon->x = v.layout.boxRight - width + v.layout.iconSize / 2 + 2;
+}
+
+void stepGemCounter(const platform::TimerEvent& e) {
+    auto& v = gemCounter();
+    if (!v) return;
+    bool done = v->state.step();
+    v->number->setText(std::to_string(v->state.shown()));
+    placeGemCounter(*v);
+    if (done) e.source.cancel();
+}
+
+} // namespace
+
+void addGemCounter(platform::Group* group) {
+    removeGemCounter();
+    platform::Group* parent = group ? group : &platform::display().stage();
+    auto insets = platform::display().safeAreaInsets();
+    GemCounterView v{GemCounterState(gems), nullptr, nullptr, nullptr, {}, {}};
+    v.layout = gemCounterLayout(platform::display().contentWidth(), insets.top, insets.right,
+                                GemCounterState::kMinWidth);
+    const auto& l = v.layout;
+    v.box = platform::newRoundedRect(parent, l.boxRight, l.boxTop, l.boxWidth, l.boxHeight, 6);
+    v.box->anchorX = 1;
+    v.box->anchorY = 0;
+    v.box->x = l.boxRight;
+    v.box->y = l.boxTop;
+    v.box->setFillColor(157 / 255.0, 185 / 255.0, 186 / 255.0);
+    v.number = platform::newText({parent, std::to_string(gems), l.numberRight, l.centreY, 0, "DoodleRound",
+                                  18, platform::TextAlign::Right});
+    v.number->anchorX = 1;
+    v.number->x = l.numberRight;
+    v.icon = platform::newImageRect(parent, paths::kGemIcon, l.iconSize, l.iconSize);
+    v.icon->y = l.centreY;
+    placeGemCounter(v);
+    gemCounter() = std::move(v);
+}
+
+void updateGemCounter(bool playSound) {
+    auto& v = gemCounter();
+    if (!v) return;
+    if (auto sound = v->state.update(gems, playSound)) {
+        auto& audio = platform::audio();
+        if (int channel = audio.findFreeChannel(5)) audio.play(audio.loadSound(*sound), channel);
+    }
+    if (!v->animation)
+        v->animation = platform::timers().performWithDelay(GemCounterState::kStepMs, stepGemCounter, 0);
+}
+
+void removeGemCounter() {
+    auto& v = gemCounter();
+    if (!v) return;
+    v->animation.cancel();
+    v->box->removeSelf();
+    v->number->removeSelf();
+    v->icon->removeSelf();
+    v.reset();
+}
+
+double getGemCounterWidth() {
+    auto& v = gemCounter();
+    return v ? v->state.widthFor(v->number->width()) : GemCounterState::kMinWidth;
+}
+
+std::optional<int> gemCounterShown() {
+    auto& v = gemCounter();
+    return v ? std::optional<int>(v->state.shown()) : std::nullopt;
 }
 
 std::string urlEncode(std::string_view str) {

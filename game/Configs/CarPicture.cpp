@@ -2,6 +2,8 @@
 
 #include "Configs/CarConfig.hpp"
 #include "Configs/ResourcePaths.hpp"
+#include "platform/display/Image.hpp"
+#include "platform/display/Resources.hpp"
 
 namespace game {
 
@@ -36,6 +38,42 @@ std::optional<CarPictureLayout> carPictureLayout(int carIndex) {
         layout.parts[1].y += 20;
     }
     return layout;
+}
+
+namespace {
+platform::BaseDir displayBase(platform::fs::BaseDir base) {
+    switch (base) {
+    case platform::fs::BaseDir::Documents:
+        return platform::BaseDir::Documents;
+    case platform::fs::BaseDir::Caches:
+        return platform::BaseDir::Caches;
+    case platform::fs::BaseDir::Temporary:
+        return platform::BaseDir::Temporary;
+    case platform::fs::BaseDir::Resource:
+        break;
+    }
+    return platform::BaseDir::Resource;
+}
+} // namespace
+
+std::shared_ptr<platform::Group> displayCar(int carIndex, platform::Group* group) {
+    auto layout = carPictureLayout(carIndex);
+    if (!layout) return nullptr;
+    auto picture = platform::newGroup(group);
+    picture->name = "car" + std::to_string(carIndex);
+    for (const auto& part : layout->parts) {
+        auto image =
+            platform::newImageRect(picture.get(), part.file, part.width, part.height, displayBase(part.base));
+        image->name = part.name;
+        image->x = part.x;
+        image->y = part.y;
+    }
+    auto record = std::make_shared<CarPictureRecord>();
+    record->carIndex = carIndex;
+    record->bottomPoint = layout->bottomPoint;
+    record->wheelSize = layout->wheelSize;
+    picture->record = record;
+    return picture;
 }
 
 } // namespace game

@@ -1,5 +1,8 @@
 #pragma once
+#include "platform/display/DisplayObject.hpp"
 #include "platform/fs/Files.hpp"
+
+#include <memory>
 
 #include <optional>
 #include <string>
@@ -25,5 +28,16 @@ struct CarPictureLayout {
 
 /// The layout of a car of the catalogue; nothing for an index outside it.
 std::optional<CarPictureLayout> carPictureLayout(int carIndex);
+
+/// The facts a car picture's group carries for the screens that place it.
+struct CarPictureRecord : platform::ObjectRecord {
+    int carIndex = 0;
+    double bottomPoint = 0;          ///< the rear wheel's lower edge below the group's origin
+    std::optional<double> wheelSize; ///< unset for wheel pictures other than the plain and big ones
+};
+
+/// A new group picturing the car (body, mask, front and rear wheel; no driver, no bodies), inserted
+/// into `group` when given; its record is a CarPictureRecord. Nothing for an index outside the catalogue.
+std::shared_ptr<platform::Group> displayCar(int carIndex, platform::Group* group = nullptr);
 
 } // namespace game

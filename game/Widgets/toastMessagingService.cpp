@@ -3,6 +3,9 @@
 #include "Classes/Globals.hpp"
 #include "platform/anim/Easing.hpp"
 #include "platform/core/Clock.hpp"
+#include "platform/display/Resources.hpp"
+#include "platform/display/Shapes.hpp"
+#include "platform/display/Text.hpp"
 
 #include <algorithm>
 
@@ -43,12 +46,19 @@ void scheduleCheck() {
                                                         [](const platform::TimerEvent&) { checkToasts(); });
 }
 
-std::shared_ptr<platform::DisplayObject> plainBox(double w, double h, const char* name) {
-    auto o = std::make_shared<platform::DisplayObject>();
-    o->setWidth(w);
-    o->setHeight(h);
-    o->name = name;
-    return o;
+std::shared_ptr<platform::DisplayObject> blackBanner(double w, double h) {
+    auto r = platform::newRect(nullptr, 0, 0, w, h);
+    r->setFillColor(0, 0, 0, 0.6);
+    r->name = "toastBackground";
+    return r;
+}
+
+std::shared_ptr<platform::DisplayObject> whiteLine(const std::string& text, double size) {
+    auto t =
+        platform::newText({nullptr, text, 0, 0, 0, platform::kSystemFont, size, platform::TextAlign::Center});
+    t->setFillColor(1, 1, 1);
+    t->name = "toastText";
+    return t;
 }
 
 } // namespace
@@ -63,9 +73,8 @@ std::shared_ptr<Toast> createToast(const std::string& text, std::function<void()
     toast->messageGroup->x = s.layer.contentWidth / 2;
     toast->messageGroup->y = toast->hiddenY();
     toast->bg = s.look.background ? s.look.background(s.layer.contentWidth, toast->height_)
-                                  : plainBox(s.layer.contentWidth, toast->height_, "toastBackground");
-    toast->messageText = s.look.text ? s.look.text(text, 20) : plainBox(0, 20, "toastText");
-    if (!s.look.text) toast->messageText->name = text;
+                                  : blackBanner(s.layer.contentWidth, toast->height_);
+    toast->messageText = s.look.text ? s.look.text(text, 20) : whiteLine(text, 20);
     // The banner's group origin is its top edge, centred across.
     toast->bg->y = toast->messageText->y = toast->height_ / 2;
     toast->messageGroup->insert(toast->bg);

@@ -56,8 +56,8 @@ struct Layer {
 };
 void setLayer(Layer layer);
 
-/// Draws a banner's background (black at 60 % opacity, `width` x `height`) and its one-line text (the
-/// system font at size 20); the display layer plugs its shapes in here.
+/// Makes a banner's background and its one-line text; by default a rectangle, black at 60 % opacity, and
+/// white text in the system font at size 20 (tests may plug in plain boxes).
 struct Look {
     std::function<std::shared_ptr<platform::DisplayObject>(double width, double height)> background;
     std::function<std::shared_ptr<platform::DisplayObject>(const std::string& text, double fontSize)> text;

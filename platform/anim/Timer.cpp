@@ -66,7 +66,9 @@ Timers::Timers() : clock_(&clock()) {}
 Timers::Timers(const Clock& c) : clock_(&c) {}
 Timers::~Timers() = default;
 
-double Timers::now() const { return clock_->nowMs(); }
+double Timers::now() const {
+    return clock_->nowMs();
+}
 
 TimerHandle Timers::performWithDelay(double delayMs, TimerCallback fn, int iterations, std::string tag) {
     auto r = std::make_shared<detail::TimerRecord>();
@@ -156,7 +158,8 @@ void Timers::update() {
     std::vector<std::shared_ptr<detail::TimerRecord>> due;
     for (auto& r : timers_)
         if (!r->dead && !r->paused && r->due <= t + kDueSlackMs) due.push_back(r);
-    std::sort(due.begin(), due.end(), [](auto& a, auto& b) { return a->due != b->due ? a->due < b->due : a->seq < b->seq; });
+    std::sort(due.begin(), due.end(),
+              [](auto& a, auto& b) { return a->due != b->due ? a->due < b->due : a->seq < b->seq; });
     for (auto& r : due) {
         // An earlier callback this frame may have cancelled or paused it.
         if (r->dead || r->paused) continue;
@@ -177,7 +180,8 @@ std::size_t Timers::count() const {
 }
 
 void Timers::clear() {
-    for (auto& r : timers_) finish(*r);
+    for (auto& r : timers_)
+        finish(*r);
     timers_.clear();
 }
 

@@ -20,6 +20,7 @@ class TimerHandle {
 
     /// True while the timer is scheduled (paused counts as scheduled).
     bool active() const;
+    /// Same as `active`.
     explicit operator bool() const { return active(); }
     /// Cancels the timer; true when it was still running. Safe from inside its own callback.
     bool cancel() const;
@@ -56,6 +57,7 @@ class Timers {
     Timers();
     /// Timers on a clock of the caller's (tests).
     explicit Timers(const Clock& clock);
+    /// Forgets every timer; handles read as empty.
     ~Timers();
     Timers(const Timers&) = delete;
     Timers& operator=(const Timers&) = delete;

@@ -11,10 +11,9 @@ namespace detail {
 struct TransitionRecord {
     Transitions* owner = nullptr;
     std::weak_ptr<DisplayObject> target;
-    const DisplayObject* targetKey = nullptr; ///< for matching by object; never dereferenced
     TransitionParams params;
     std::vector<double> start, end;
-    double created = 0;   ///< the clock's time when it was made
+    double created = 0; ///< the clock's time when it was made
     double pausedAt = 0;
     double pausedTotal = 0;
     bool started = false;
@@ -27,6 +26,11 @@ namespace {
 std::shared_ptr<DisplayObject> liveTarget(const detail::TransitionRecord& r) {
     auto t = r.target.lock();
     return t && !t->removed() ? t : nullptr;
+}
+// Matched through the live pointer: a new object at a dead one's address is not its heir.
+bool isTarget(const detail::TransitionRecord& r, const DisplayObject* target) {
+    auto t = r.target.lock();
+    return t && t.get() == target;
 }
 } // namespace
 
@@ -63,7 +67,9 @@ Transitions::Transitions() : clock_(&clock()) {}
 Transitions::Transitions(const Clock& c) : clock_(&c) {}
 Transitions::~Transitions() = default;
 
-double Transitions::now() const { return clock_->nowMs(); }
+double Transitions::now() const {
+    return clock_->nowMs();
+}
 
 TransitionHandle Transitions::to(const std::shared_ptr<DisplayObject>& target, TransitionParams params) {
     return add(target, std::move(params), false);
@@ -79,7 +85,6 @@ TransitionHandle Transitions::add(const std::shared_ptr<DisplayObject>& target, 
     auto r = std::make_shared<detail::TransitionRecord>();
     r->owner = this;
     r->target = target;
-    r->targetKey = target.get();
     r->created = now();
     if (!params.easing) params.easing = easing::linear;
     params.time = std::max(0.0, params.time);
@@ -132,35 +137,43 @@ template <class Pred, class Op> int Transitions::forEachMatching(Pred pred, Op o
     return n;
 }
 
-bool Transitions::cancel(const TransitionHandle& h) { return h.cancel(); }
+bool Transitions::cancel(const TransitionHandle& h) {
+    return h.cancel();
+}
 int Transitions::cancel(const std::string& tag) {
-    return forEachMatching([&](auto& r) { return r.params.tag == tag; }, [&](auto& r) { return cancelRecord(r); });
+    return forEachMatching([&](auto& r) { return r.params.tag == tag; },
+                           [&](auto& r) { return cancelRecord(r); });
 }
 int Transitions::cancel(const DisplayObject* target) {
-    return forEachMatching([&](auto& r) { return r.targetKey == target; },
+    return forEachMatching([&](auto& r) { return isTarget(r, target); },
                            [&](auto& r) { return cancelRecord(r); });
 }
 int Transitions::cancelAll() {
     return forEachMatching([](auto&) { return true; }, [&](auto& r) { return cancelRecord(r); });
 }
-bool Transitions::pause(const TransitionHandle& h) { return h.pause(); }
+bool Transitions::pause(const TransitionHandle& h) {
+    return h.pause();
+}
 int Transitions::pause(const std::string& tag) {
-    return forEachMatching([&](auto& r) { return r.params.tag == tag; }, [&](auto& r) { return pauseRecord(r); });
+    return forEachMatching([&](auto& r) { return r.params.tag == tag; },
+                           [&](auto& r) { return pauseRecord(r); });
 }
 int Transitions::pause(const DisplayObject* target) {
-    return forEachMatching([&](auto& r) { return r.targetKey == target; },
+    return forEachMatching([&](auto& r) { return isTarget(r, target); },
                            [&](auto& r) { return pauseRecord(r); });
 }
 int Transitions::pauseAll() {
     return forEachMatching([](auto&) { return true; }, [&](auto& r) { return pauseRecord(r); });
 }
-bool Transitions::resume(const TransitionHandle& h) { return h.resume(); }
+bool Transitions::resume(const TransitionHandle& h) {
+    return h.resume();
+}
 int Transitions::resume(const std::string& tag) {
     return forEachMatching([&](auto& r) { return r.params.tag == tag; },
                            [&](auto& r) { return resumeRecord(r); });
 }
 int Transitions::resume(const DisplayObject* target) {
-    return forEachMatching([&](auto& r) { return r.targetKey == target; },
+    return forEachMatching([&](auto& r) { return isTarget(r, target); },
                            [&](auto& r) { return resumeRecord(r); });
 }
 int Transitions::resumeAll() {
@@ -212,7 +225,8 @@ std::size_t Transitions::count() const {
 }
 
 void Transitions::clear() {
-    for (auto& r : transitions_) r->dead = true;
+    for (auto& r : transitions_)
+        r->dead = true;
     transitions_.clear();
 }
 

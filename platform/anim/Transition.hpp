@@ -23,6 +23,7 @@ class TransitionHandle {
 
     /// True while the transition is scheduled (waiting for its delay, running or paused).
     bool active() const;
+    /// Same as `active`.
     explicit operator bool() const { return active(); }
     /// Cancels it (onCancel runs); true when it was still running.
     bool cancel() const;
@@ -52,14 +53,14 @@ using TransitionCallback = std::function<void(DisplayObject&)>;
 /// What a transition does. Defaults: 500 ms, no delay, linear.
 struct TransitionParams {
     std::vector<PropertyValue> values{}; ///< the properties and their end values (or deltas)
-    double time = 500;                 ///< milliseconds from start to end
-    double delay = 0;                  ///< milliseconds before the start
-    Easing easing{};                   ///< empty: linear
-    bool delta = false;                ///< values are amounts to add to the start values
-    std::string tag{};                 ///< groups transitions for pause/resume/cancel
-    TransitionCallback onStart{};      ///< when the delay has passed and the start values are read
-    TransitionCallback onComplete{};   ///< after the end values are set
-    TransitionCallback onCancel{};     ///< when cancelled while running or waiting
+    double time = 500;                   ///< milliseconds from start to end
+    double delay = 0;                    ///< milliseconds before the start
+    Easing easing{};                     ///< empty: linear
+    bool delta = false;                  ///< values are amounts to add to the start values
+    std::string tag{};                   ///< groups transitions for pause/resume/cancel
+    TransitionCallback onStart{};        ///< when the delay has passed and the start values are read
+    TransitionCallback onComplete{};     ///< after the end values are set
+    TransitionCallback onCancel{};       ///< when cancelled while running or waiting
 };
 
 /// Transitions of display-object properties on the one clock. The object is held weakly: when it is
@@ -70,6 +71,7 @@ class Transitions {
     Transitions();
     /// Transitions on a clock of the caller's (tests).
     explicit Transitions(const Clock& clock);
+    /// Forgets every transition; handles read as empty.
     ~Transitions();
     Transitions(const Transitions&) = delete;
     Transitions& operator=(const Transitions&) = delete;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,13 +35,19 @@ using FrameListener = std::function<void(const FrameEvent&)>;
 /// clock advances one frame. While suspended no frame runs and the clock stands still.
 class App {
   public:
+    /// An app loop that has not started.
     App();
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    /// Brings up the display, the device profile and input from the options; false when it cannot.
-    bool init(const Options& options);
+    /// Works out the content area (content units) for a screen of the given pixel size.
+    using ContentSizeRule =
+        std::function<void(int pixelWidth, int pixelHeight, double& width, double& height)>;
+    /// Brings up the device profile, the display, input, scenes and the script from the options;
+    /// `contentSize` chooses the content area (default: 320 high, as wide as the screen's aspect).
+    /// False (with a log line) when the display cannot start.
+    bool init(const Options& options, const ContentSizeRule& contentSize = {});
     /// Runs frames until exit or the options' frame limit; windowed, paced to the wall clock.
     int run();
     /// Runs one frame (starting the app first if needed); false while suspended or after exit.
@@ -56,8 +63,11 @@ class App {
     void resume();
     /// Sends applicationExit and ends `run`.
     void exit();
+    /// True between a suspension and the resume.
     bool suspended() const { return suspended_; }
+    /// True once exit was sent.
     bool exiting() const { return exiting_; }
+    /// True once application start was sent.
     bool started() const { return started_; }
 
     /// Registers a listener for system events.
@@ -75,18 +85,25 @@ class App {
 
     /// Draws every frame (windowed) or only at screenshot time (headless); tests may replace both.
     void setRenderHooks(std::function<void()> render, std::function<bool(const std::string&)> screenshot);
-    /// Writes a screenshot at the end of frame `frame` (the options' --screenshot-at).
-    void scheduleScreenshot(const std::string& path, std::uint64_t frame);
+    /// Writes a screenshot when frame `frame` is drawn; without a frame, when `run` ends.
+    void scheduleScreenshot(const std::string& path, std::optional<std::uint64_t> frame);
+    /// Maps window positions to content units: pixels, or fractions of the window for fingers.
+    using PositionMapper = std::function<void(bool fraction, double x, double y, double& cx, double& cy)>;
+    /// Sets how SDL positions become content units (init sets the display's).
+    void setPositionMapper(PositionMapper mapper) { toContent_ = std::move(mapper); }
     /// Plays an input script from its frames on.
     void setInputScript(InputScript script);
     /// Whether frames wait for the wall clock (windowed) or run at once (headless).
     void setHeadless(bool headless) { headless_ = headless; }
+    /// True when frames do not wait for the wall clock.
     bool headless() const { return headless_; }
     /// Ends `run` after this many frames in total (0: no limit).
     void setFrameLimit(std::uint64_t frames) { frameLimit_ = frames; }
 
     /// The line a headless run ends with: "frame <N> scene <current scene or none>".
     std::string statusLine() const;
+    /// Sees every SDL event first (text entry, tools); returning true keeps it from the loop.
+    ListenerHandle addSdlEventListener(std::function<bool(const SDL_Event&)> listener);
     /// Translates one SDL event into input, system and exit events (loop step 1).
     void handleSdlEvent(const SDL_Event& event);
 
@@ -96,21 +113,26 @@ class App {
   private:
     void pollEvents();
     void playScript(std::uint64_t frame);
+    void play(const InputCommand& command);
+    void takeScreenshot();
+    int fingerId(long long sdlFinger, bool allocate);
     void send(SystemEvent::Type type);
     void draw(std::uint64_t frame);
 
     ListenerList<SystemListener> systemListeners_;
     ListenerList<FrameListener> frameListeners_;
+    ListenerList<std::function<bool(const SDL_Event&)>> sdlListeners_;
     std::function<void()> physicsHook_;
     std::function<void()> render_;
     std::function<bool(const std::string&)> screenshot_;
     std::string screenshotPath_;
-    std::uint64_t screenshotAt_ = 0;
+    std::optional<std::uint64_t> screenshotAt_;
     bool screenshotTaken_ = false;
     InputScript script_;
     std::size_t scriptNext_ = 0;
     std::vector<long long> fingerIds_; ///< SDL finger ids by our touch id - 1
     bool mouseDown_ = false;
+    PositionMapper toContent_;
     bool headless_ = true;
     bool suspended_ = false;
     bool exiting_ = false;
@@ -120,5 +142,12 @@ class App {
 
 /// The process app loop.
 App& app();
+
+/// The simulator's main: parses the command line (--help prints the usage; a bad option is an error
+/// on standard error, exit code 2), brings the app up (exit code 1 when it cannot), calls `setup`
+/// (start-up: services, scenes; false ends with exit code 1), runs, and when headless prints the
+/// status line as the one line on standard output.
+int runMain(int argc, const char* const* argv, const std::function<bool(const Options&)>& setup,
+            const App::ContentSizeRule& contentSize = {});
 
 } // namespace platform

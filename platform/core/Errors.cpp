@@ -18,8 +18,9 @@ ListenerList<UnhandledErrorListener>& listeners() {
 // the native frames of the catch site, which still show which loop step ran it.
 std::string catchSiteTrace(std::string_view where) {
     std::string trace = "in " + std::string(where);
-    void* frames[32];
-    int n = backtrace(frames, 32);
+    // A short trace: it travels in an error report's query string.
+    void* frames[16];
+    int n = backtrace(frames, 16);
     std::unique_ptr<char*, decltype(&free)> symbols(backtrace_symbols(frames, n), &free);
     if (!symbols) return trace;
     for (int i = 1; i < n; ++i) {
@@ -34,7 +35,9 @@ ListenerHandle addUnhandledErrorListener(UnhandledErrorListener listener) {
     return listeners().add(std::move(listener));
 }
 
-void clearUnhandledErrorListeners() { listeners().clear(); }
+void clearUnhandledErrorListeners() {
+    listeners().clear();
+}
 
 void reportUnhandledError(const std::string& message, const std::string& stackTrace) {
     UnhandledErrorEvent event{message, stackTrace};

@@ -1,5 +1,7 @@
 #include "platform/core/EventQueue.hpp"
 
+#include "platform/core/Errors.hpp"
+
 namespace platform {
 
 void EventQueue::post(std::function<void()> fn) {
@@ -13,8 +15,9 @@ std::size_t EventQueue::drain() {
         std::lock_guard lock(mutex_);
         batch.swap(queue_);
     }
+    // One failing completion must not take the rest of the batch with it.
     for (auto& fn : batch)
-        fn();
+        runGuarded("event queue callback", fn);
     return batch.size();
 }
 

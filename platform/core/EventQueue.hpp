@@ -11,7 +11,8 @@ class EventQueue {
   public:
     /// Queues a callback to run on the event thread. Safe from any thread.
     void post(std::function<void()> fn);
-    /// Runs everything posted before this call; returns how many ran. Event thread only.
+    /// Runs everything posted before this call (an exception in one becomes an unhandled-error event);
+    /// returns how many ran. Event thread only.
     std::size_t drain();
     /// Drops everything queued (tests).
     void clear();

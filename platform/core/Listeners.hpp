@@ -17,6 +17,7 @@ struct ListenerSlot {
 class ListenerHandle {
   public:
     ListenerHandle() = default;
+    /// A handle on a list's slot (lists make these).
     explicit ListenerHandle(std::weak_ptr<detail::ListenerSlot> slot) : slot_(std::move(slot)) {}
 
     /// True while the listener is registered.
@@ -24,6 +25,7 @@ class ListenerHandle {
         auto s = slot_.lock();
         return s && s->alive;
     }
+    /// Same as `active`.
     explicit operator bool() const { return active(); }
     /// Unregisters the listener; safe from inside the listener itself and on an empty handle.
     void remove() {
@@ -63,13 +65,15 @@ template <class Fn> class ListenerList {
     }
     /// Unregisters every listener.
     void clear() {
-        for (auto& e : entries_) e->slot.alive = false;
+        for (auto& e : entries_)
+            e->slot.alive = false;
         entries_.clear();
     }
     /// The number of live listeners.
     std::size_t size() const {
         std::size_t n = 0;
-        for (auto& e : entries_) n += e->slot.alive ? 1 : 0;
+        for (auto& e : entries_)
+            n += e->slot.alive ? 1 : 0;
         return n;
     }
 

@@ -17,15 +17,15 @@ struct Options {
     std::string screenshotPath;                ///< write a frame as PNG here
     std::optional<std::uint64_t> screenshotAt; ///< that frame (default: the last)
     std::string deviceName = "android-phone";
-    std::string locale, market, platform;      ///< overrides of one fact of the profile ("" keeps it)
-    int screenWidth = 0, screenHeight = 0;     ///< --screen WxH (0 keeps the profile's)
+    std::string locale, market, platform;  ///< overrides of one fact of the profile ("" keeps it)
+    int screenWidth = 0, screenHeight = 0; ///< --screen WxH (0 keeps the profile's)
     bool simulator = false;
-    std::string dataDir;                       ///< "" = the user's data directory
-    std::string scene;                         ///< start scene instead of the intro
-    std::string paramsJson = "{}";             ///< its params, checked to be JSON
+    std::string dataDir;                                   ///< "" = the user's data directory
+    std::string scene;                                     ///< start scene instead of the intro
+    std::string paramsJson = "{}";                         ///< its params, checked to be JSON
     std::vector<std::pair<std::string, std::string>> sets; ///< --set NAME=JSON, in order, JSON checked
-    std::string inputPath;                     ///< --input script
-    std::string serverUrl;                     ///< "" = the default
+    std::string inputPath;                                 ///< --input script
+    std::string serverUrl;                                 ///< "" = the default
     bool help = false;
 
     /// The device profile these options select, with their overrides; an error text when unknown.
@@ -36,6 +36,7 @@ struct Options {
 struct ParsedOptions {
     Options options;
     std::string error; ///< "" when parsing succeeded
+    /// True when parsing succeeded.
     bool ok() const { return error.empty(); }
 };
 
@@ -48,10 +49,10 @@ std::string usageText(std::string_view program = "brummo");
 
 /// One line of an input script.
 struct InputCommand {
-    std::uint64_t frame = 0;        ///< the frame it runs at (the clock's frame number)
-    std::string verb;               ///< "down", "move", "up", "key", "suspend", "resume", or registered
-    std::vector<std::string> args;  ///< the words after the verb
-    int line = 0;                   ///< 1-based line in the script, for warnings
+    std::uint64_t frame = 0;       ///< the frame it runs at (the clock's frame number)
+    std::string verb;              ///< "down", "move", "up", "key", "suspend", "resume", or registered
+    std::vector<std::string> args; ///< the words after the verb
+    int line = 0;                  ///< 1-based line in the script, for warnings
 };
 
 /// A parsed script: its commands in frame order, and a warning per line that could not be read.

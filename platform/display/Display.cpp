@@ -34,6 +34,7 @@ struct Display::Impl {
             return false;
         }
         renderer = std::make_unique<Renderer>(sdl);
+        renderer->setScreenSurface(target);
         return true;
     }
     void release() {

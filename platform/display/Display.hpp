@@ -54,6 +54,7 @@ class Display {
     };
     /// Safe-area insets in content units (zero on the desktop unless a device profile sets them).
     Insets safeAreaInsets() const;
+    /// Sets the safe-area insets (device profiles, tests).
     void setSafeAreaInsets(const Insets& insets);
 
     /// The root of the display tree.
@@ -66,7 +67,7 @@ class Display {
     void screenToContent(double px, double py, double& cx, double& cy) const;
     /// Resizes the window (or the headless target) to w x h pixels; the content area stretches to it.
     void setWindowSize(int w, int h);
-    /// The colour of a drawn pixel as 0xRRGGBB (after render; tests and screenshots).
+    /// The colour of a drawn pixel as 0xRRGGBB: headless after render; in a window only before presenting.
     std::uint32_t pixel(int x, int y) const;
 
     /// The window; null when headless.
@@ -74,7 +75,9 @@ class Display {
     /// The renderer the stage draws with; null before init.
     Renderer* renderer() const;
 
+    /// An idle display; `init` opens it.
     Display();
+    /// Closes what is still open.
     ~Display();
 
   private:

@@ -1,5 +1,7 @@
 #include "platform/display/DisplayObject.hpp"
 
+#include "platform/display/Renderer.hpp"
+
 #include <algorithm>
 #include <limits>
 
@@ -205,7 +207,14 @@ void Group::draw(Renderer& renderer, const Affine& world, double a) const {
     auto kids = children_;
     for (auto& c : kids) {
         if (!c->isVisible || c->alpha <= 0) continue;
+        if (c->blendMode == BlendMode::Normal) {
+            c->draw(renderer, world * c->localTransform(), a * c->alpha);
+            continue;
+        }
+        BlendMode outer = renderer.blendMode();
+        renderer.setBlendMode(c->blendMode);
         c->draw(renderer, world * c->localTransform(), a * c->alpha);
+        renderer.setBlendMode(outer);
     }
 }
 

@@ -38,6 +38,10 @@ struct ObjectRecord {
 /// Returns true when the handler took the touch: propagation stops there.
 using TouchHandler = std::function<bool(const TouchEvent&)>;
 
+/// How an object's pixels combine with what lies beneath: normal alpha blending, adding (glows, dust)
+/// or multiplying (shade). Children of a group drawn in another mode inherit it.
+enum class BlendMode { Normal, Add, Multiply };
+
 /// The properties a transition can animate.
 enum class Property { X, Y, Rotation, XScale, YScale, Alpha, Width, Height };
 
@@ -57,15 +61,21 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
     bool isVisible = true;
     bool isHitTestable = false; ///< take touches even while invisible or fully transparent
     std::string name;           ///< for logs and tests only
+    BlendMode blendMode = BlendMode::Normal;
     std::shared_ptr<ObjectRecord> record; ///< the game's own facts about this object
 
-    /// The object's own box size (the natural size for images and text).
+    /// The object's own box width (the natural size for images and text).
     virtual double width() const { return width_; }
+    /// The box height in content units.
     virtual double height() const { return height_; }
+    /// Sets the box width (shapes redraw, images stretch).
     virtual void setWidth(double w) { width_ = w; }
+    /// Sets the box height.
     virtual void setHeight(double h) { height_ = h; }
 
+    /// Reads a property a transition can animate.
     double get(Property p) const;
+    /// Writes such a property (alpha is kept within 0..1).
     void set(Property p, double v);
 
     /// The group holding this object, or null once removed (or for the stage).
@@ -79,12 +89,15 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
     Affine localTransform() const;
     /// Object-local to content coordinates through every ancestor.
     Affine contentTransform() const;
+    /// An object-local point in content coordinates.
     void localToContent(double lx, double ly, double& cx, double& cy) const;
+    /// A content point in object-local coordinates.
     void contentToLocal(double cx, double cy, double& lx, double& ly) const;
     /// The axis-aligned bounds in content coordinates: xMin, yMin, xMax, yMax.
     struct Bounds {
         double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
     };
+    /// The axis-aligned box around the object in content coordinates.
     virtual Bounds contentBounds() const;
 
     /// True when the content point lies on this object (its own box unless a shape says otherwise).
@@ -125,18 +138,28 @@ class Group : public DisplayObject {
     void insert(std::size_t index, std::shared_ptr<DisplayObject> child);
     /// Removes a child; returns it so the caller may keep it alive.
     std::shared_ptr<DisplayObject> remove(DisplayObject* child);
+    /// Removes every child.
     void removeAll();
+    /// Moves a child on top of its siblings.
     void toFront(DisplayObject* child);
+    /// Moves a child behind its siblings.
     void toBack(DisplayObject* child);
+    /// Number of children.
     std::size_t numChildren() const { return children_.size(); }
+    /// The children, bottom first.
     const std::vector<std::shared_ptr<DisplayObject>>& children() const { return children_; }
+    /// The child at index i, or null past the end.
     DisplayObject* child(std::size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
 
     /// A group has no box of its own: its bounds are its children's.
     Bounds contentBounds() const override;
+    /// The width of the children's bounds.
     double width() const override;
+    /// The height of the children's bounds.
     double height() const override;
+    /// A group itself is never hit; its children are.
     bool hitTest(double, double) const override { return false; }
+    /// Draws the visible children in order.
     void draw(Renderer& renderer, const Affine& world, double alpha) const override;
 
   protected:

@@ -50,6 +50,7 @@ class ImageSheet {
     const Frame* frame(int index) const;
     /// The frame's rectangle in texture pixels.
     SDL_Rect pixelRect(int index) const;
+    /// The picture; null when it is missing.
     const std::shared_ptr<Texture>& texture() const { return texture_; }
     /// False when the picture is missing (its frames then draw nothing).
     bool loaded() const { return texture_ != nullptr; }
@@ -66,13 +67,17 @@ class ImageObject : public DisplayObject {
   public:
     /// False when the picture is missing.
     bool loaded() const { return texture_ != nullptr; }
+    /// The picture; null when it is missing.
     const std::shared_ptr<Texture>& texture() const { return texture_; }
     /// Tints the picture (multiplies its colours); white leaves it as it is.
     void setFillColor(double r, double g, double b, double a = 1) { tint_ = {r, g, b, a}; }
+    /// The tint.
     const Color& fillColor() const { return tint_; }
     /// Sets a filter, computed once from the picture.
     void setFilter(const Filter& f);
+    /// The filter in use.
     const Filter& filter() const { return filter_; }
+    /// Draws the picture, or the current frame, into the box.
     void draw(Renderer& renderer, const Affine& world, double alpha) const override;
 
   protected:
@@ -111,7 +116,9 @@ class SpriteObject : public ImageObject {
     void setFrame(int frame);
     /// The frame of the current sequence being shown (from 1).
     int frame() const;
+    /// True while playing.
     bool isPlaying() const { return playing_; }
+    /// Draws the picture, or the current frame, into the box.
     void draw(Renderer& renderer, const Affine& world, double alpha) const override;
 
   private:

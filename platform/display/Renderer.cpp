@@ -10,9 +10,161 @@ namespace {
 std::uint64_t g_lastGeneration = 0;
 std::uint64_t g_liveGeneration = 0;
 
+SDL_BlendMode sdlBlend(BlendMode m) {
+    return m == BlendMode::Add        ? SDL_BLENDMODE_ADD
+           : m == BlendMode::Multiply ? SDL_BLENDMODE_MOD
+                                      : SDL_BLENDMODE_BLEND;
+}
+
 Uint8 toByte(double v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
 }
+} // namespace
+
+namespace {
+
+// Samples the source rectangle of an ARGB8888 picture, placed by `m` on the local box (x, y, w, h), into
+// `d` inside the clip: blending over an opaque target, or storing straight alpha into a transparent one.
+// Returns false when nothing was touched.
+bool sampleAffine(SDL_Surface* s, SDL_Rect sr, double x, double y, double w, double h, const Affine& m,
+                  SDL_Surface* d, SDL_Rect clip, bool store, Uint32 k, Uint32 tr, Uint32 tg, Uint32 tb) {
+    Affine inv = m.inverse();
+    if (inv.a == 0 && inv.b == 0 && inv.c == 0 && inv.d == 0) return false;
+    double ku = sr.w / w, kv = sr.h / h;
+    double ua = inv.a * ku, ub = inv.c * ku, uc = (inv.tx - x) * ku; // u = ua*px + ub*py + uc
+    double va = inv.b * kv, vb = inv.d * kv, vc = (inv.ty - y) * kv;
+    double xs[4], ys[4];
+    m.apply(x, y, xs[0], ys[0]);
+    m.apply(x + w, y, xs[1], ys[1]);
+    m.apply(x + w, y + h, xs[2], ys[2]);
+    m.apply(x, y + h, xs[3], ys[3]);
+    int y0 = std::max(clip.y, static_cast<int>(std::floor(*std::min_element(ys, ys + 4))) - 1);
+    int y1 = std::min(clip.y + clip.h, static_cast<int>(std::ceil(*std::max_element(ys, ys + 4))) + 1);
+    int bx0 = std::max(clip.x, static_cast<int>(std::floor(*std::min_element(xs, xs + 4))) - 1);
+    int bx1 = std::min(clip.x + clip.w, static_cast<int>(std::ceil(*std::max_element(xs, xs + 4))) + 1);
+    if (y0 >= y1 || bx0 >= bx1) return false;
+    const int W = sr.w, H = sr.h;
+    const auto* sp = static_cast<const Uint8*>(s->pixels) + sr.y * s->pitch + sr.x * 4;
+    const int pitch = s->pitch;
+    auto texel = [&](int u, int v) -> Uint32 {
+        if (u < 0 || v < 0 || u >= W || v >= H) return 0;
+        return reinterpret_cast<const Uint32*>(sp + v * pitch)[u];
+    };
+    // A texel reaches half a pixel past the edge, where it fades out against transparency.
+    const double lo = -0.5, hiU = W + 0.5, hiV = H + 0.5;
+    for (int py = y0; py < y1; ++py) {
+        double cy = py + 0.5;
+        double u0 = ub * cy + uc, v0 = vb * cy + vc; // at px = 0, before adding ua*(px+0.5)
+        // The span of pixels whose centres fall inside the (fringed) source rectangle.
+        double xa = bx0, xb = bx1;
+        auto limit = [&](double base, double slope, double hi) {
+            if (std::abs(slope) < 1e-12) {
+                if (base < lo || base >= hi) xa = 1, xb = 0;
+                return;
+            }
+            double t0 = (lo - base) / slope - 0.5, t1 = (hi - base) / slope - 0.5;
+            if (t0 > t1) std::swap(t0, t1);
+            xa = std::max(xa, std::ceil(t0));
+            xb = std::min(xb, std::floor(t1) + 1);
+        };
+        limit(u0, ua, hiU);
+        limit(v0, va, hiV);
+        if (xa >= xb) continue;
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(d->pixels) + py * d->pitch);
+        // 16.16 fixed point, stepped along the row; the shift floors negative values too.
+        int pxa = static_cast<int>(xa), pxb = static_cast<int>(xb);
+        double cx0 = pxa + 0.5;
+        auto fu = static_cast<std::int32_t>(std::lround((u0 + ua * cx0 - 0.5) * 65536.0));
+        auto fv = static_cast<std::int32_t>(std::lround((v0 + va * cx0 - 0.5) * 65536.0));
+        const auto du = static_cast<std::int32_t>(std::lround(ua * 65536.0));
+        const auto dv = static_cast<std::int32_t>(std::lround(va * 65536.0));
+        for (int px = pxa; px < pxb; ++px, fu += du, fv += dv) {
+            int iu = fu >> 16, iv = fv >> 16;
+            Uint32 wx = (static_cast<Uint32>(fu) >> 8) & 255, wy = (static_cast<Uint32>(fv) >> 8) & 255;
+            Uint32 p00, p10, p01, p11;
+            if (iu >= 0 && iv >= 0 && iu + 1 < W && iv + 1 < H) {
+                const auto* r0 = reinterpret_cast<const Uint32*>(sp + iv * pitch) + iu;
+                const auto* r1 = reinterpret_cast<const Uint32*>(sp + (iv + 1) * pitch) + iu;
+                p00 = r0[0], p10 = r0[1], p01 = r1[0], p11 = r1[1];
+            } else {
+                p00 = texel(iu, iv), p10 = texel(iu + 1, iv), p01 = texel(iu, iv + 1),
+                p11 = texel(iu + 1, iv + 1);
+            }
+            // Premultiplied bilinear (weights sum to 256), so transparent texels do not darken the edge.
+            Uint32 w00 = ((256 - wx) * (256 - wy)) >> 8, w10 = (wx * (256 - wy)) >> 8,
+                   w01 = ((256 - wx) * wy) >> 8, w11 = (wx * wy) >> 8;
+            Uint32 m00 = (p00 >> 24) * w00, m10 = (p10 >> 24) * w10, m01 = (p01 >> 24) * w01,
+                   m11 = (p11 >> 24) * w11;
+            Uint32 Ap = m00 + m10 + m01 + m11; // alpha x 256
+            if (Ap == 0) continue;
+            auto chan = [&](int sh) -> std::uint64_t { // premultiplied colour x 255 x 256
+                return ((p00 >> sh) & 255) * m00 + ((p10 >> sh) & 255) * m10 + ((p01 >> sh) & 255) * m01 +
+                       ((p11 >> sh) & 255) * m11;
+            };
+            constexpr std::uint64_t D = 255u * 255u * 256u;
+            std::uint64_t keep = D - std::min<std::uint64_t>(D, std::uint64_t(Ap) * k);
+            if (store) {
+                // Straight alpha: colour = premultiplied sum over alpha.
+                Uint32 A = (Ap + 128) >> 8;
+                auto c = [&](int sh) {
+                    return static_cast<Uint32>(std::min<std::uint64_t>(255, (chan(sh) + Ap / 2) / Ap));
+                };
+                row[px] = (std::min<Uint32>(A, 255) << 24) | (c(16) << 16) | (c(8) << 8) | c(0);
+                continue;
+            }
+            Uint32 dp = row[px];
+            auto mix = [&](int sh, Uint32 t) {
+                std::uint64_t v = (chan(sh) * t + ((dp >> sh) & 255) * keep + D / 2) / D;
+                return static_cast<Uint32>(std::min<std::uint64_t>(v, 255));
+            };
+            Uint32 orr = mix(16, tr), og = mix(8, tg), ob = mix(0, tb);
+            row[px] = (dp & 0xff000000u) | (orr << 16) | (og << 8) | ob;
+        }
+    }
+    return true;
+}
+
+// Copies an ARGB8888 rectangle 1:1 onto an opaque 32-bit target at (dx, dy), blending by its alpha times
+// k and tinted; SDL's own blitter for modulated alpha is several times slower.
+void blendUnscaled(SDL_Surface* s, SDL_Rect sr, SDL_Surface* d, int dx, int dy, SDL_Rect clip, Uint32 k,
+                   const Color& tint) {
+    int x0 = std::max(dx, clip.x), y0 = std::max(dy, clip.y);
+    int x1 = std::min(dx + sr.w, clip.x + clip.w), y1 = std::min(dy + sr.h, clip.y + clip.h);
+    if (x0 >= x1 || y0 >= y1) return;
+    Uint32 tr = toByte(tint.r), tg = toByte(tint.g), tb = toByte(tint.b);
+    bool plain = tr == 255 && tg == 255 && tb == 255;
+    if (plain && k == 255) {
+        // Unmodulated: SDL's vectorised alpha blitter is the fastest there is.
+        SDL_Rect from{sr.x + x0 - dx, sr.y + y0 - dy, x1 - x0, y1 - y0}, to{x0, y0, x1 - x0, y1 - y0};
+        SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceAlphaMod(s, 255);
+        SDL_SetSurfaceColorMod(s, 255, 255, 255);
+        if (SDL_BlitSurface(s, &from, d, &to) == 0) return;
+    }
+    auto div255 = [](Uint32 v) { return (v + 1 + (v >> 8)) >> 8; };
+    for (int y = y0; y < y1; ++y) {
+        const auto* srow = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                           (sr.y + y - dy) * s->pitch) +
+                           sr.x - dx;
+        auto* drow = reinterpret_cast<Uint32*>(static_cast<Uint8*>(d->pixels) + y * d->pitch);
+        for (int x = x0; x < x1; ++x) {
+            Uint32 p = srow[x];
+            Uint32 a = div255((p >> 24) * k);
+            if (a == 0) continue;
+            Uint32 r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+            if (!plain) r = div255(r * tr), g = div255(g * tg), b = div255(b * tb);
+            if (a == 255) {
+                drow[x] = (drow[x] & 0xff000000u) | (r << 16) | (g << 8) | b;
+                continue;
+            }
+            Uint32 q = drow[x], ia = 255 - a;
+            Uint32 orr = div255(r * a + ((q >> 16) & 255) * ia), og = div255(g * a + ((q >> 8) & 255) * ia),
+                   ob = div255(b * a + (q & 255) * ia);
+            drow[x] = (q & 0xff000000u) | (orr << 16) | (og << 8) | ob;
+        }
+    }
+}
+
 } // namespace
 
 void SurfaceDeleter::operator()(SDL_Surface* s) const {
@@ -69,6 +221,10 @@ void Renderer::beginFrame(int w, int h) {
     targetW_ = w;
     targetH_ = h;
     stats_ = {};
+    ++frame_;
+    // Turned pictures not drawn in the last frame are dropped.
+    for (auto it = rotated_.begin(); it != rotated_.end();)
+        it = it->second.lastFrame + 2 < frame_ ? rotated_.erase(it) : std::next(it);
 }
 
 SDL_Texture* Renderer::sdlTexture(Texture& tex) {
@@ -96,6 +252,7 @@ SDL_Texture* Renderer::sdlTexture(Texture& tex) {
 }
 
 bool Renderer::offTarget(double x, double y, double w, double h, const Affine& m) const {
+    if (!std::isfinite(m.a + m.b + m.c + m.d + m.tx + m.ty + x + y + w + h)) return true;
     double xs[4], ys[4];
     m.apply(x, y, xs[0], ys[0]);
     m.apply(x + w, y, xs[1], ys[1]);
@@ -112,8 +269,122 @@ void Renderer::drawTexture(Texture& tex, const SDL_Rect* src, double x, double y
         ++stats_.skipped;
         return;
     }
+    // Turned or skewed pictures on the headless screen: our own sampler writes straight into the target,
+    // several times faster than the software renderer's rotate-then-blit.
+    bool turned = !(world.b == 0 && world.c == 0 && world.a > 0 && world.d > 0);
+    bool direct = screenSurface_ && targets_.empty() && tex.surface() && blend_ == BlendMode::Normal;
+    if (turned && direct) {
+        if (blitAffine(tex, src, x, y, w, h, world, alpha, tint)) return;
+    }
+    if (!turned && direct && !recording_ && tex.surface()->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        // Drawn at its own pixel size: our blend (exact whole-pixel placement, as SDL would place it).
+        SDL_Rect sr = src ? *src : SDL_Rect{0, 0, tex.pixelWidth(), tex.pixelHeight()};
+        double x0 = world.a * x + world.tx, y0 = world.d * y + world.ty;
+        int dx = static_cast<int>(std::lround(x0)), dy = static_cast<int>(std::lround(y0));
+        int dw = static_cast<int>(std::lround(x0 + world.a * w)) - dx,
+            dh = static_cast<int>(std::lround(y0 + world.d * h)) - dy;
+        Uint32 k = toByte(alpha * tint.a);
+        if (dw == sr.w && dh == sr.h && k > 0) {
+            SDL_Rect clip{0, 0, screenSurface_->w, screenSurface_->h};
+            if (SDL_RenderIsClipEnabled(sdl_)) {
+                SDL_Rect c;
+                SDL_RenderGetClipRect(sdl_, &c);
+                if (!SDL_IntersectRect(&clip, &c, &clip)) return;
+            }
+            SDL_RenderFlush(sdl_);
+            blendUnscaled(tex.surface(), sr, screenSurface_, dx, dy, clip, k, tint);
+            ++stats_.drawn;
+            return;
+        }
+    }
     SDL_Texture* t = sdlTexture(tex);
     if (t) drawSdlTexture(t, tex.pixelWidth(), tex.pixelHeight(), src, x, y, w, h, world, alpha, tint);
+}
+
+bool Renderer::blitAffine(Texture& tex, const SDL_Rect* srcRect, double x, double y, double w, double h,
+                          const Affine& m, double alpha, const Color& tint) {
+    SDL_Surface* s = tex.surface();
+    SDL_Surface* d = screenSurface_;
+    if (s->format->format != SDL_PIXELFORMAT_ARGB8888 || d->format->BytesPerPixel != 4) return false;
+    SDL_Rect sr = srcRect ? *srcRect : SDL_Rect{0, 0, s->w, s->h};
+    SDL_Rect whole{0, 0, s->w, s->h};
+    if (!SDL_IntersectRect(&sr, &whole, &sr) || w == 0 || h == 0) return true;
+    Uint32 k = toByte(alpha * tint.a);
+    if (k == 0) return true;
+    // Benchmarks replay what SDL alone would have drawn: the rotated copy of the same picture.
+    if (recording_) {
+        DrawCall c;
+        c.texture = sdlTexture(tex);
+        c.hasSrc = srcRect != nullptr;
+        if (srcRect) c.src = *srcRect;
+        double sx = std::hypot(m.a * w, m.b * w), ang = std::atan2(m.b, m.a);
+        double sy = -m.c * h * std::sin(ang) + m.d * h * std::cos(ang);
+        double cxs, cys;
+        m.apply(x + w / 2, y + h / 2, cxs, cys);
+        c.dst = {float(cxs - sx / 2), float(cys - std::abs(sy) / 2), float(sx), float(std::abs(sy))};
+        c.angle = ang * 180 / M_PI;
+        c.flip = sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+        c.r = toByte(tint.r), c.g = toByte(tint.g), c.b = toByte(tint.b), c.a = static_cast<std::uint8_t>(k);
+        recording_->push_back(c);
+    }
+    SDL_Rect clip{0, 0, d->w, d->h};
+    if (SDL_RenderIsClipEnabled(sdl_)) {
+        SDL_Rect c;
+        SDL_RenderGetClipRect(sdl_, &c);
+        if (!SDL_IntersectRect(&clip, &c, &clip)) return true;
+    }
+    // A picture drawn with the same turn and scale as in the previous frame is kept turned, so that a
+    // still scene costs plain blits; only its position may change (to whole pixels).
+    RotatedKey key{&tex,
+                   sr.x,
+                   sr.y,
+                   sr.w,
+                   sr.h,
+                   std::lround(m.a * w * 64),
+                   std::lround(m.b * w * 64),
+                   std::lround(m.c * h * 64),
+                   std::lround(m.d * h * 64)};
+    Rotated& e = rotated_[key];
+    bool seenBefore = e.lastFrame + 1 >= frame_ && e.lastFrame != 0;
+    e.lastFrame = frame_;
+    if (!e.texture && seenBefore) {
+        // Draw it once, turned, into a transparent picture of its screen box.
+        double xs[4], ys[4];
+        m.apply(x, y, xs[0], ys[0]);
+        m.apply(x + w, y, xs[1], ys[1]);
+        m.apply(x + w, y + h, xs[2], ys[2]);
+        m.apply(x, y + h, xs[3], ys[3]);
+        int ox = static_cast<int>(std::floor(*std::min_element(xs, xs + 4))) - 1;
+        int oy = static_cast<int>(std::floor(*std::min_element(ys, ys + 4))) - 1;
+        int bw = static_cast<int>(std::ceil(*std::max_element(xs, xs + 4))) + 1 - ox;
+        int bh = static_cast<int>(std::ceil(*std::max_element(ys, ys + 4))) + 1 - oy;
+        if (bw > 0 && bh > 0 && bw <= 4096 && bh <= 4096) {
+            SurfacePtr out = newSurface(bw, bh);
+            Affine shifted = m;
+            shifted.tx -= ox;
+            shifted.ty -= oy;
+            if (out) {
+                sampleAffine(s, sr, x, y, w, h, shifted, out.get(), {0, 0, bw, bh}, true, 255, 255, 255, 255);
+                e.texture = std::make_shared<Texture>(std::move(out), "turned");
+                e.originX = ox;
+                e.originY = oy;
+                e.tx = m.tx;
+                e.ty = m.ty;
+            }
+        }
+    }
+    SDL_RenderFlush(sdl_); // what SDL queued so far lies underneath
+    if (e.texture) {
+        SDL_Surface* turned = e.texture->surface();
+        blendUnscaled(turned, {0, 0, turned->w, turned->h}, d,
+                      e.originX + static_cast<int>(std::lround(m.tx - e.tx)),
+                      e.originY + static_cast<int>(std::lround(m.ty - e.ty)), clip, k, tint);
+        ++stats_.drawn;
+        return true;
+    }
+    Uint32 tr = toByte(tint.r) * k / 255, tg = toByte(tint.g) * k / 255, tb = toByte(tint.b) * k / 255;
+    if (sampleAffine(s, sr, x, y, w, h, m, d, clip, false, k, tr, tg, tb)) ++stats_.drawn;
+    return true;
 }
 
 void Renderer::drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect* src, double x, double y,
@@ -121,6 +392,7 @@ void Renderer::drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect
     if (!t || w == 0 || h == 0) return;
     Uint8 a = toByte(alpha * tint.a);
     if (a == 0) return;
+    SDL_SetTextureBlendMode(t, sdlBlend(blend_));
     SDL_SetTextureAlphaMod(t, a);
     SDL_SetTextureColorMod(t, toByte(tint.r), toByte(tint.g), toByte(tint.b));
     ++stats_.drawn;
@@ -131,7 +403,10 @@ void Renderer::drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect
         SDL_Rect dst{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)), 0, 0};
         dst.w = static_cast<int>(std::lround(x1)) - dst.x;
         dst.h = static_cast<int>(std::lround(y1)) - dst.y;
-        if (dst.w > 0 && dst.h > 0) SDL_RenderCopy(sdl_, t, src, &dst);
+        if (dst.w > 0 && dst.h > 0) {
+            SDL_RenderCopy(sdl_, t, src, &dst);
+            if (recording_) recordCopy(t, src, dst, 0, 0, tint, a);
+        }
         return;
     }
     // Rotation, scale and flips: decompose into what SDL_RenderCopyEx draws.
@@ -184,6 +459,23 @@ void Renderer::drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect
     SDL_FRect dst{static_cast<float>(cxs - sx / 2), static_cast<float>(cys - sy / 2), static_cast<float>(sx),
                   static_cast<float>(sy)};
     SDL_RenderCopyExF(sdl_, t, src, &dst, deg, nullptr, static_cast<SDL_RendererFlip>(flip));
+    if (recording_) {
+        DrawCall c{t, src != nullptr, src ? *src : SDL_Rect{0, 0, 0, 0}, dst, deg, flip};
+        c.r = toByte(tint.r), c.g = toByte(tint.g), c.b = toByte(tint.b), c.a = a;
+        recording_->push_back(c);
+    }
+}
+
+void Renderer::recordCopy(SDL_Texture* t, const SDL_Rect* src, const SDL_Rect& dst, double angle, int flip,
+                          const Color& tint, std::uint8_t a) {
+    DrawCall c{t,
+               src != nullptr,
+               src ? *src : SDL_Rect{0, 0, 0, 0},
+               {float(dst.x), float(dst.y), float(dst.w), float(dst.h)},
+               angle,
+               flip};
+    c.r = toByte(tint.r), c.g = toByte(tint.g), c.b = toByte(tint.b), c.a = a;
+    recording_->push_back(c);
 }
 
 void Renderer::fillBox(double x, double y, double w, double h, const Affine& m, const Color& c,
@@ -195,7 +487,7 @@ void Renderer::fillBox(double x, double y, double w, double h, const Affine& m, 
         return;
     }
     ++stats_.drawn;
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawBlendMode(sdl_, sdlBlend(blend_));
     SDL_SetRenderDrawColor(sdl_, toByte(c.r), toByte(c.g), toByte(c.b), a);
     if (m.b == 0 && m.c == 0) {
         double xa = m.a * x + m.tx, xb = m.a * (x + w) + m.tx;
@@ -204,7 +496,10 @@ void Renderer::fillBox(double x, double y, double w, double h, const Affine& m, 
                    static_cast<int>(std::lround(std::min(ya, yb))), 0, 0};
         r.w = static_cast<int>(std::lround(std::max(xa, xb))) - r.x;
         r.h = static_cast<int>(std::lround(std::max(ya, yb))) - r.y;
-        if (r.w > 0 && r.h > 0) SDL_RenderFillRect(sdl_, &r);
+        if (r.w > 0 && r.h > 0) {
+            SDL_RenderFillRect(sdl_, &r);
+            if (recording_) recordCopy(nullptr, nullptr, r, 0, 0, c, a);
+        }
         return;
     }
     SDL_Color col{toByte(c.r), toByte(c.g), toByte(c.b), a};
@@ -245,6 +540,7 @@ void Renderer::tileBox(Texture& tex, double x, double y, double w, double h, dou
     double pw = std::abs(m.a * copyW), ph = std::abs(m.d * copyH);
     double ox = m.a * originX + m.tx, oy = m.d * originY + m.ty;
     double i0 = std::floor((clip.x - ox) / pw), j0 = std::floor((clip.y - oy) / ph);
+    SDL_SetTextureBlendMode(t, sdlBlend(blend_));
     SDL_SetTextureAlphaMod(t, toByte(alpha * tint.a));
     SDL_SetTextureColorMod(t, toByte(tint.r), toByte(tint.g), toByte(tint.b));
     for (double j = j0; oy + j * ph < clip.y + clip.h; ++j) {
@@ -254,7 +550,10 @@ void Renderer::tileBox(Texture& tex, double x, double y, double w, double h, dou
             int tx0 = static_cast<int>(std::lround(ox + i * pw));
             int tx1 = static_cast<int>(std::lround(ox + (i + 1) * pw));
             SDL_Rect dst{tx0, ty0, tx1 - tx0, ty1 - ty0};
-            if (dst.w > 0 && dst.h > 0) SDL_RenderCopy(sdl_, t, nullptr, &dst);
+            if (dst.w > 0 && dst.h > 0) {
+                SDL_RenderCopy(sdl_, t, nullptr, &dst);
+                if (recording_) recordCopy(t, nullptr, dst, 0, 0, tint, toByte(alpha * tint.a));
+            }
             ++stats_.drawn;
         }
     }

@@ -1,15 +1,18 @@
 #pragma once
 #include "platform/display/Affine.hpp"
+#include "platform/display/DisplayObject.hpp"
 
+#include <SDL_rect.h>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
-struct SDL_Rect;
 
 namespace platform {
 
@@ -32,6 +35,7 @@ SurfacePtr newSurface(int w, int h);
 /// that goes first (a stale handle is then simply forgotten).
 class TextureHandle {
   public:
+    /// An empty handle.
     TextureHandle() = default;
     ~TextureHandle();
     TextureHandle(const TextureHandle&) = delete;
@@ -51,9 +55,13 @@ class Texture {
   public:
     /// Takes the surface; `key` names it in logs and caches (its path for files).
     explicit Texture(SurfacePtr surface, std::string key = {});
+    /// Width in pixels.
     int pixelWidth() const;
+    /// Height in pixels.
     int pixelHeight() const;
+    /// The pixels in memory.
     SDL_Surface* surface() const { return surface_.get(); }
+    /// The name given at creation.
     const std::string& key() const { return key_; }
     /// Marks the pixels changed so that the next draw uploads them again.
     void touch() { dirty_ = true; }
@@ -70,6 +78,7 @@ class Texture {
 /// map object-local content units to target pixels.
 class Renderer {
   public:
+    /// Draws with `sdl`, which becomes the live renderer.
     explicit Renderer(SDL_Renderer* sdl);
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -95,11 +104,15 @@ class Renderer {
     /// units and a copy's corner stands at local (originX, originY).
     void tileBox(Texture& tex, double x, double y, double w, double h, double copyW, double copyH,
                  double originX, double originY, const Affine& world, double alpha, const Color& tint);
-    /// True when the local box under `world` lies wholly outside the target.
+    /// The blend mode the next draws use (groups set it for children that ask for another).
+    void setBlendMode(BlendMode m) { blend_ = m; }
+    BlendMode blendMode() const { return blend_; }
+    /// True when the local box under `world` lies wholly outside the target (or is not finite).
     bool offTarget(double x, double y, double w, double h, const Affine& world) const;
 
     /// Makes `t` (a target texture of w x h pixels) the target until `popTarget`; clears it to transparent.
     void pushTarget(SDL_Texture* t, int w, int h);
+    /// Returns to the target before the last `pushTarget`.
     void popTarget();
 
     /// Counters of the current frame (tests and benchmarks).
@@ -107,15 +120,37 @@ class Renderer {
         int drawn = 0;   ///< textures and boxes drawn
         int skipped = 0; ///< objects skipped as off the target
     };
+    /// The counters of the current frame.
     Stats& stats() { return stats_; }
+    /// One SDL call as the renderer made it (benchmarks replay them to measure the tree's own cost).
+    struct DrawCall {
+        SDL_Texture* texture = nullptr; ///< null: a filled box
+        bool hasSrc = false;
+        SDL_Rect src{0, 0, 0, 0};
+        SDL_FRect dst{0, 0, 0, 0};
+        double angle = 0;
+        int flip = 0;
+        std::uint8_t r = 255, g = 255, b = 255, a = 255;
+    };
+    /// Appends every plain or rotated copy and box fill to `sink` (null stops recording).
+    void record(std::vector<DrawCall>* sink) { recording_ = sink; }
     /// Sets the target size of the screen (after a resize) and resets the counters for a new frame.
     void beginFrame(int w, int h);
+
+    /// The surface the screen target is (headless); turned pictures are then sampled straight into it.
+    void setScreenSurface(SDL_Surface* s) { screenSurface_ = s; }
 
     /// The live renderer's generation: textures of older renderers are stale.
     static std::uint64_t liveGeneration();
 
   private:
+    void recordCopy(SDL_Texture* t, const SDL_Rect* src, const SDL_Rect& dst, double angle, int flip,
+                    const Color& tint, std::uint8_t a);
+    bool blitAffine(Texture& tex, const SDL_Rect* src, double x, double y, double w, double h,
+                    const Affine& m, double alpha, const Color& tint);
     SDL_Renderer* sdl_;
+    SDL_Surface* screenSurface_ = nullptr;
+    BlendMode blend_ = BlendMode::Normal;
     int targetW_ = 0, targetH_ = 0;
     struct Saved {
         SDL_Texture* target;
@@ -123,6 +158,21 @@ class Renderer {
     };
     std::vector<Saved> targets_;
     Stats stats_;
+    std::vector<DrawCall>* recording_ = nullptr;
+    struct RotatedKey {
+        const Texture* texture;
+        int sx, sy, sw, sh;
+        long a, b, c, d; // the box's screen edges in 1/64 pixel
+        auto operator<=>(const RotatedKey&) const = default;
+    };
+    struct Rotated {
+        std::shared_ptr<Texture> texture;
+        int originX = 0, originY = 0;
+        double tx = 0, ty = 0;
+        std::uint64_t lastFrame = 0;
+    };
+    std::map<RotatedKey, Rotated> rotated_;
+    std::uint64_t frame_ = 0;
 };
 
 } // namespace platform

@@ -34,9 +34,12 @@ class ShapeObject : public DisplayObject {
     void setStrokeColor(double grey) { setStrokeColor(grey, grey, grey, 1); }
     /// Outlines with a two-colour gradient.
     void setStrokeGradient(const Color& from, const Color& to, Paint::Direction d = Paint::Direction::Down);
+    /// Sets the width; the shape is drawn again.
     void setWidth(double w) override;
+    /// Sets the height; the shape is drawn again.
     void setHeight(double h) override;
 
+    /// Draws fill and outline.
     void draw(Renderer& renderer, const Affine& world, double alpha) const override;
 
     /// Times the cached texture was redrawn (tests).
@@ -79,6 +82,7 @@ class RoundedRectObject : public ShapeObject {
   public:
     /// The corner radius in content units.
     double cornerRadius() const { return radius_; }
+    /// Sets the corner radius.
     void setCornerRadius(double r);
 
   protected:
@@ -91,8 +95,11 @@ class RoundedRectObject : public ShapeObject {
 /// A circle; touches count only inside the circle.
 class CircleObject : public ShapeObject {
   public:
+    /// The radius in content units.
     double radius() const { return width() / 2; }
+    /// Sets the radius.
     void setRadius(double r);
+    /// True inside the shape itself, not just its box.
     bool hitTest(double cx, double cy) const override;
 
   protected:
@@ -106,6 +113,7 @@ class PolygonObject : public ShapeObject {
     void setVertices(const std::vector<double>& xy);
     /// The vertices relative to the box's top-left corner.
     const std::vector<double>& vertices() const { return points_; }
+    /// True inside the shape itself, not just its box.
     bool hitTest(double cx, double cy) const override;
     /// The offset of the vertices' frame to the box corner (so vertex v lies at v - origin locally).
     double originX() const { return originX_; }
@@ -122,14 +130,19 @@ class PolygonObject : public ShapeObject {
 /// An open polyline of one stroke; its position is its first point.
 class LineObject : public ShapeObject {
   public:
+    /// A white line 1 unit wide.
     LineObject();
     /// Adds a point, in the same frame as the points the line was made with.
     void append(double px, double py);
     /// The points relative to the first one.
     const std::vector<double>& points() const { return points_; }
+    /// The extent of the points across.
     double width() const override;
+    /// The extent of the points down.
     double height() const override;
+    /// True inside the shape itself, not just its box.
     bool hitTest(double cx, double cy) const override;
+    /// The box around the points in content coordinates.
     Bounds contentBounds() const override;
 
   protected:

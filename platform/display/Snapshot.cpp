@@ -54,6 +54,18 @@ void SnapshotObject::draw(Renderer& r, const Affine& world, double alpha) const 
             SurfacePtr s = newSurface(targetW_, targetH_);
             if (s &&
                 SDL_RenderReadPixels(r.sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0) {
+                // Blending onto a transparent target leaves colour multiplied by alpha: undo that.
+                for (int y = 0; y < s->h; ++y) {
+                    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+                    for (int x = 0; x < s->w; ++x) {
+                        Uint32 p = row[x], a = p >> 24;
+                        if (a == 0 || a == 255) continue;
+                        auto un = [&](int sh) {
+                            return std::min<Uint32>(255, (((p >> sh) & 255) * 255 + a / 2) / a);
+                        };
+                        row[x] = (a << 24) | (un(16) << 16) | (un(8) << 8) | un(0);
+                    }
+                }
                 applyFilter(s.get(), filter_, targetW_ / w);
                 filtered_ = std::make_shared<Texture>(std::move(s), "snapshot");
             }

@@ -11,6 +11,7 @@ namespace platform {
 /// again only after `invalidate`, and a filter applies to the whole of it.
 class SnapshotObject : public DisplayObject {
   public:
+    /// An empty snapshot.
     SnapshotObject();
     /// The group drawn into the snapshot; its origin is the snapshot's centre.
     Group& group() { return *group_; }
@@ -18,9 +19,13 @@ class SnapshotObject : public DisplayObject {
     void invalidate() { dirty_ = true; }
     /// Sets a filter applied each time the texture is drawn.
     void setFilter(const Filter& f);
+    /// The filter in use.
     const Filter& filter() const { return filter_; }
+    /// Sets the width; the texture is drawn again.
     void setWidth(double w) override;
+    /// Sets the height; the texture is drawn again.
     void setHeight(double h) override;
+    /// Draws the texture, first redrawing it when invalidated.
     void draw(Renderer& renderer, const Affine& world, double alpha) const override;
     /// Times the texture was drawn (tests).
     int redrawCount() const { return redraws_; }

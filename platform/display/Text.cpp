@@ -217,7 +217,8 @@ void TextObject::layout() {
     lines_ = 0;
     textWidth_ = 0;
     scale_ = std::clamp(display().renderScale(), 0.25, 8.0);
-    int pt = std::max(1, static_cast<int>(std::lround(options_.fontSize * scale_)));
+    // Sizes past a screen's height are a mistake in the caller; keep them from exhausting memory.
+    int pt = std::clamp(static_cast<int>(std::lround(options_.fontSize * scale_)), 1, 2000);
 
     std::vector<Face> faces;
     auto addFace = [&](const std::string& path) {
@@ -395,8 +396,29 @@ void TextObject::layout() {
 }
 
 void TextObject::draw(Renderer& r, const Affine& world, double alpha) const {
-    if (!raster_ || options_.text.empty()) return;
+    if (options_.text.empty()) return;
+    // Made before the display was up, or the window was resized a lot since: lay out again at the scale
+    // it is drawn at, so the text stays sharp. (Every text object is made non-const by newText.)
+    double want = std::clamp(display().renderScale(), 0.25, 8.0);
+    if (want / scale_ > 1.15 || want / scale_ < 0.87) const_cast<TextObject*>(this)->layout();
+    if (!raster_) return;
+    if (embossed_) {
+        r.drawTexture(*raster_, nullptr, 1, 1, width_, height_, world, alpha, highlight_);
+        r.drawTexture(*raster_, nullptr, -1, -1, width_, height_, world, alpha, shadow_);
+    }
     r.drawTexture(*raster_, nullptr, 0, 0, width_, height_, world, alpha, color_);
+}
+
+void TextObject::setEmbossColor(const Color& highlight, const Color& shadow) {
+    embossed_ = true;
+    highlight_ = highlight;
+    shadow_ = shadow;
+}
+
+std::shared_ptr<TextObject> newEmbossedText(const TextOptions& options) {
+    auto t = newText(options);
+    t->setEmbossColor({1, 1, 1, 1}, {0, 0, 0, 1});
+    return t;
 }
 
 std::shared_ptr<TextObject> newText(const TextOptions& options) {

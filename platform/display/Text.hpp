@@ -32,14 +32,23 @@ class TextObject : public DisplayObject {
     void setText(const std::string& text);
     /// Changes the font size and lays it out again.
     void setFontSize(double size);
+    /// The font size in content units.
     double fontSize() const { return options_.fontSize; }
     /// Changes the font and lays it out again.
     void setFont(const std::string& font);
     /// Changes the alignment of the lines within the text's box.
     void setAlign(TextAlign align);
+    /// Embossed look: a highlight copy one unit right and down and a shadow copy one unit left and up,
+    /// both behind the text.
+    void setEmbossColor(const Color& highlight, const Color& shadow);
+    /// Back to plain text.
+    void clearEmboss() { embossed_ = false; }
+    bool embossed() const { return embossed_; }
     /// The colour of the text (black unless set).
     void setFillColor(double r, double g, double b, double a = 1) { color_ = {r, g, b, a}; }
+    /// Sets a grey text colour.
     void setFillColor(double grey) { setFillColor(grey, grey, grey, 1); }
+    /// The text colour.
     const Color& fillColor() const { return color_; }
     /// The box: the wrap width when one is set, else the widest line; the lines' total height.
     double width() const override { return width_; }
@@ -70,6 +79,8 @@ class TextObject : public DisplayObject {
     void layout();
     TextOptions options_;
     Color color_{0, 0, 0, 1};
+    bool embossed_ = false;
+    Color highlight_{1, 1, 1, 1}, shadow_{0, 0, 0, 1};
     std::shared_ptr<Texture> raster_;
     double scale_ = 1; // texture pixels per content unit
     double textWidth_ = 0;
@@ -79,6 +90,9 @@ class TextObject : public DisplayObject {
 
 /// A text object inserted into `options.parent` when given, centred on (x, y).
 std::shared_ptr<TextObject> newText(const TextOptions& options);
+
+/// A text with the embossed look (white highlight, black shadow) unless colours are set later.
+std::shared_ptr<TextObject> newEmbossedText(const TextOptions& options);
 
 /// Closes the fonts the texts opened (at display shutdown).
 void closeFonts();

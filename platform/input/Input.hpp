@@ -23,9 +23,11 @@ class Input {
     /// Largest distance in content units between the start and the end of a touch that is a tap.
     static constexpr double kTapSlop = 10;
 
+    /// Input with no root and multi-touch off.
     Input() = default;
     /// The group whose tree receives touches (the stage in the app; any group in tests).
     void setRoot(Group* root) { root_ = root; }
+    /// The group touches go to.
     Group* root() const { return root_; }
 
     /// Delivers one touch (content units); fills in the start point and the target.
@@ -44,11 +46,13 @@ class Input {
 
     /// On: every finger is a touch of its own. Off (the default): only the first finger down counts.
     void setMultiTouch(bool on);
+    /// True while multi-touch is on.
     bool multiTouch() const { return multiTouch_; }
 
     /// While blocked (a scene transition), new touches and keys are dropped; touches already held by
     /// a focus still end there.
     void setBlocked(bool blocked) { blocked_ = blocked; }
+    /// True while input is blocked.
     bool blocked() const { return blocked_; }
     /// While set, objects drawn below `barrier` get no new touches (a modal overlay); null lifts it.
     void setModalBarrier(const std::shared_ptr<DisplayObject>& barrier) { modal_ = barrier; }
@@ -72,12 +76,15 @@ class Input {
   private:
     struct ActiveTouch {
         double xStart = 0, yStart = 0;
+        double x = 0, y = 0; ///< the latest position
         std::weak_ptr<DisplayObject> focus;
         bool focused = false;
         std::vector<std::weak_ptr<DisplayObject>> tapCandidates; ///< objects under the start point
         bool ignored = false; ///< a second finger with multi-touch off, or begun while blocked
     };
-    bool deliver(DisplayObject& object, TouchEvent event, bool tap);
+    bool inTree(const DisplayObject& object) const;
+    bool deliver(const std::shared_ptr<DisplayObject>& object, TouchEvent event, bool tap);
+    bool dispatch(const TouchEvent& event, ActiveTouch& touch);
     void dispatchTap(const TouchEvent& event, const ActiveTouch& touch);
     Group* root_ = nullptr;
     bool multiTouch_ = false;

@@ -1,13 +1,25 @@
 #include "platform/particles/Particles.hpp"
 
+#include "platform/display/Image.hpp"
+
 #include <algorithm>
 #include <cmath>
 
 namespace platform::particles {
 
 namespace {
+// Particles are pictures of the display layer unless a caller installs something else.
+SpriteOps defaultSpriteOps() {
+    return {[](Group& parent, const std::string& image) -> std::shared_ptr<DisplayObject> {
+                return newImage(&parent, image);
+            },
+            [](DisplayObject& o, const Color& c) {
+                if (auto* img = dynamic_cast<ImageObject*>(&o)) img->setFillColor(c.r, c.g, c.b, 1);
+            }};
+}
+
 SpriteOps& spriteOps() {
-    static SpriteOps ops;
+    static SpriteOps ops = defaultSpriteOps();
     return ops;
 }
 constexpr double kDegToRad = M_PI / 180.0;

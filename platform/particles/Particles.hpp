@@ -93,11 +93,12 @@ class Emitter {
     std::weak_ptr<Group> group_;
 };
 
-/// How particles become display objects. The display layer installs the real one; tests may count.
+/// How particles become display objects: pictures by default; tests may install counting ones.
 struct SpriteOps {
     std::function<std::shared_ptr<DisplayObject>(Group& parent, const std::string& image)> create;
     std::function<void(DisplayObject&, const Color&)> setColor;
 };
+/// Installs sprite operations; empty ones bring back the pictures.
 void setSpriteOps(SpriteOps ops);
 
 /// A particle's death: where (content coordinates) and of which type.

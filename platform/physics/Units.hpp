@@ -10,13 +10,19 @@ namespace platform::physics {
 /// unchanged. It also keeps the car parts inside Box2D's comfortable 0.1-10 m range (a 25 px wheel
 /// is 0.83 m, a 173 px car body 5.8 m) and the fastest motor (2900 deg/s on a 25 px wheel, about
 /// 42 m/s) far below the 2 m-per-step limit (120 m/s, 3600 px/s at 60 Hz).
+///
+/// What that gives the fire truck (about 40 kg with its 30 px wheels) on flat ground under gravity
+/// (0, 30): full torque takes it to its top speed of about 1045 px/s in 2 s; the stand-still torque
+/// slows it by about 65 px/s each second; a jump impulse of 300 N*s lifts it about 27 px.
+/// A larger scale would make every car lighter by its square: acceleration grows with its cube and
+/// jump height with its fifth power, so the catalogue's balance only holds at this one.
 inline constexpr double kPixelsPerMetre = 30.0;
 
 /// The fixed step the app loop runs at.
 inline constexpr double kTimeStep = 1.0 / 60.0;
 
-/// Solver iterations per step: enough that a car's motorised wheel joints and the driver's
-/// limited pivot stay tight under full torque without stretching.
+/// Solver iterations per step, Box2D's own and the tuning engine's defaults: with them a car's
+/// wheel axles stretch less than 3 px under full torque and the driver's limited pivot holds.
 inline constexpr int kVelocityIterations = 8;
 inline constexpr int kPositionIterations = 3;
 

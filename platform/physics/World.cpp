@@ -149,6 +149,7 @@ World::World(double gravityX, double gravityY)
 }
 
 World::~World() {
+    *alive_ = false;
     for (auto& joint : joints_) {
         joint->joint_ = nullptr;
         joint->world_ = nullptr;
@@ -413,45 +414,53 @@ void World::step() {
     flushRemovals();
     world_->Step(static_cast<float>(kTimeStep), kVelocityIterations, kPositionIterations);
     ++steps_;
+    // A follower's callback or a collision handler may end the race and this world with it: after each
+    // one, only locals are touched until the world is known to be still there.
+    std::shared_ptr<bool> alive = alive_;
     dispatching_ = true;
     for (std::size_t i = 0, n = bodies_.size(); i < n; ++i) {
-        Body& body = *bodies_[i];
-        if (body.type_ != BodyType::Static && !body.removed_ && (body.following_ || body.onSync)) body.sync();
+        const Body& candidate = *bodies_[i];
+        if (candidate.type_ == BodyType::Static || candidate.removed_ ||
+            !(candidate.following_ || candidate.onSync))
+            continue;
+        std::shared_ptr<Body> body = bodies_[i];
+        body->sync();
+        if (!*alive) return;
     }
-    dispatch();
+    if (!dispatch(alive)) return;
     dispatching_ = false;
     flushRemovals();
 }
 
-void World::dispatch() {
-    if (pending_.empty()) return;
+bool World::dispatch(const std::shared_ptr<bool>& alive) {
+    if (pending_.empty()) return true;
     std::vector<PendingEvent> events = std::move(pending_);
     pending_.clear();
     for (const PendingEvent& e : events) {
         Body& a = *e.a;
         Body& b = *e.b;
-        if (a.removed_ || b.removed_) continue;
-        if (onCollision) {
-            auto handler = onCollision;
-            runHandler("collision handler", [&] {
-                handler(CollisionEvent{e.phase, a, b, e.fixtureA, e.fixtureB, e.sensorA, e.sensorB});
-            });
-        }
-        if (a.removed_ || b.removed_) continue;
-        if (a.onCollision) {
-            auto handler = a.onCollision;
-            runHandler("collision handler", [&] {
-                handler(Collision{e.phase, a, b, e.fixtureA, e.fixtureB, e.sensorA, e.sensorB});
-            });
-        }
-        if (a.removed_ || b.removed_) continue;
-        if (b.onCollision) {
-            auto handler = b.onCollision;
-            runHandler("collision handler", [&] {
-                handler(Collision{e.phase, b, a, e.fixtureB, e.fixtureA, e.sensorB, e.sensorA});
-            });
+        for (int turn = 0; turn < 3; ++turn) {
+            if (!*alive) return false;
+            if (a.removed_ || b.removed_) break;
+            if (turn == 0 && onCollision) {
+                auto handler = onCollision;
+                runHandler("collision handler", [&] {
+                    handler(CollisionEvent{e.phase, a, b, e.fixtureA, e.fixtureB, e.sensorA, e.sensorB});
+                });
+            } else if (turn == 1 && a.onCollision) {
+                auto handler = a.onCollision;
+                runHandler("collision handler", [&] {
+                    handler(Collision{e.phase, a, b, e.fixtureA, e.fixtureB, e.sensorA, e.sensorB});
+                });
+            } else if (turn == 2 && b.onCollision) {
+                auto handler = b.onCollision;
+                runHandler("collision handler", [&] {
+                    handler(Collision{e.phase, b, a, e.fixtureB, e.fixtureA, e.sensorB, e.sensorA});
+                });
+            }
         }
     }
+    return *alive;
 }
 
 } // namespace platform::physics

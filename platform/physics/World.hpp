@@ -96,7 +96,7 @@ class World {
 
     void destroyNow(Body& body);
     void flushRemovals();
-    void dispatch();
+    bool dispatch(const std::shared_ptr<bool>& alive);
     void addFixture(Body& body, int index, const FixtureDef& def);
     void forgetPairs(const Body& body);
 
@@ -108,6 +108,7 @@ class World {
     std::vector<std::shared_ptr<Joint>> joints_;
     std::vector<PendingEvent> pending_;
     std::map<PairKey, int> touching_; // piece contacts per fixture pair, for fixtures made of pieces
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // a handler may end the race, world and all
     bool paused_ = false;
     bool dispatching_ = false;
     long long steps_ = 0;

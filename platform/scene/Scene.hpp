@@ -24,9 +24,10 @@ class SceneParams {
   public:
     /// An empty object.
     SceneParams();
+    /// Wraps a JSON value.
     template <class J>
-        requires std::same_as<std::remove_cvref_t<J>, nlohmann::json>
-    SceneParams(J&& j) : json_(std::make_shared<const std::remove_cvref_t<J>>(std::forward<J>(j))) {}
+    requires std::same_as<std::remove_cvref_t<J>, nlohmann::json> SceneParams(J&& j)
+        : json_(std::make_shared<const std::remove_cvref_t<J>>(std::forward<J>(j))) {}
     /// The JSON value.
     const nlohmann::json& json() const { return *json_; }
 
@@ -36,21 +37,22 @@ class SceneParams {
 
 /// How a scene is entered or an overlay shown.
 struct SceneOptions {
-    std::string effect{}; ///< "" (none), "fade", "crossFade", "slideUp", "slideDown", "slideLeft", "slideRight"
-    double time = 0;     ///< milliseconds the effect takes
-    SceneParams params{}; ///< handed to every phase of the scene
-    std::any extra{};     ///< what JSON cannot carry (callbacks); read with std::any_cast
-    bool isModal = false;     ///< overlays: nothing below the overlay gets touches
-    bool keepHidden = false;  ///< gotoScene: keep hidden scenes instead of removing them
+    std::string
+        effect{};    ///< "" (none), "fade", "crossFade", "slideUp", "slideDown", "slideLeft", "slideRight"
+    double time = 0; ///< milliseconds the effect takes
+    SceneParams params{};    ///< handed to every phase of the scene
+    std::any extra{};        ///< what JSON cannot carry (callbacks); read with std::any_cast
+    bool isModal = false;    ///< overlays: nothing below the overlay gets touches
+    bool keepHidden = false; ///< gotoScene: keep hidden scenes instead of removing them
 };
 
 /// What a scene phase receives.
 struct SceneEvent {
     enum class Phase { Will, Did };
-    Phase phase = Phase::Did;      ///< show and hide come in two phases; create and destroy in one
-    const SceneParams* params;     ///< the params the scene was entered with
-    const std::any* extra;         ///< the options' extra value
-    Scene* parent = nullptr;       ///< for an overlay: the scene below it
+    Phase phase = Phase::Did;            ///< show and hide come in two phases; create and destroy in one
+    const SceneParams* params = nullptr; ///< the params the scene was entered with
+    const std::any* extra = nullptr;     ///< the options' extra value
+    Scene* parent = nullptr;             ///< for an overlay: the scene below it
     /// The params' JSON.
     const nlohmann::json& json() const { return params->json(); }
 };
@@ -59,6 +61,7 @@ struct SceneEvent {
 /// what it starts: timers, transitions and listeners registered with `own` end when it hides.
 class Scene {
   public:
+    /// Scenes are destroyed by the manager after their destroy phase.
     virtual ~Scene();
 
     /// Builds the view; runs once per life of the scene, before its first show.
@@ -72,6 +75,7 @@ class Scene {
 
     /// The scene's group in the stage.
     Group& view() { return *view_; }
+    /// The view as a shared pointer, for transitions and weak references.
     std::shared_ptr<Group> viewPtr() const { return view_; }
     /// The name it was registered under.
     const std::string& name() const { return name_; }

@@ -48,13 +48,13 @@ struct Tag {
 };
 
 // The catalogue numbers a stand-in car needs.
-struct CarSpec {
+struct StandInCar {
     const char* name;
     float radius, distance, damper, grip, speed, torque, impulse;
 };
 
 struct Drive {
-    CarSpec car{};
+    StandInCar car{};
     b2World world{b2Vec2(0.0f, 30.0f)};
     std::vector<std::unique_ptr<Tag>> tags;
     b2Body* chassis = nullptr;
@@ -155,7 +155,7 @@ void addBox(Drive& d, b2BodyType type, double cx, double cy, double w, double h,
 }
 
 void buildCar(Drive& d, const json& fixtures, double x, double y) {
-    const CarSpec& car = d.car;
+    const StandInCar& car = d.car;
     b2BodyDef def;
     def.type = b2_dynamicBody;
     def.position = toWorld(x, y);
@@ -206,7 +206,7 @@ struct Result {
     double reachedX = 0;
 };
 
-Result driveLevel(const std::filesystem::path& file, const json& shapes, int levelId, const CarSpec& car) {
+Result driveLevel(const std::filesystem::path& file, const json& shapes, int levelId, const StandInCar& car) {
     Drive d;
     d.car = car;
     Contacts contacts(d);
@@ -296,7 +296,7 @@ Result driveLevel(const std::filesystem::path& file, const json& shapes, int lev
 
 TEST(LevelDriveTest, ComputerCarsFinishEveryLevelByItsSensorsAlone) {
     // the slowest starter car first; the others differ in size, speed, torque and jump
-    const CarSpec cars[] = {
+    const StandInCar cars[] = {
         {"icecreamtruck", 25, 50, 50, 3, 1500, 300, -300},
         {"firetruck", 30, 60, 50, 5, 2000, 600, -300},
         {"ufo", 25, 50, 50, 3, 2900, 500, -300},
@@ -308,8 +308,8 @@ TEST(LevelDriveTest, ComputerCarsFinishEveryLevelByItsSensorsAlone) {
     ASSERT_FALSE(shapes.is_discarded());
     const std::vector<std::filesystem::path> packs = {root / "tree" / "Resource" / "se.quorvel.trundlewop",
                                                       root / "tree" / "Resource" / "se.quorvel.trundlewop2",
-                                                      root / "packs" / "se.quorvel.trundlewop3"};
-    for (const CarSpec& car : cars) {
+                                                      root / "tree" / "Packs" / "se.quorvel.trundlewop3"};
+    for (const StandInCar& car : cars) {
         for (const auto& pack : packs) {
             for (int n = 1; n <= 8; ++n) {
                 const auto file = pack / "Levels" / ("world" + std::to_string(n) + ".json");

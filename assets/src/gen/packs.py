@@ -60,7 +60,7 @@ def scene(theme, w, h, with_decor=True):
 
 def level_tile(theme, number):
     s = f'<clipPath id="c"><rect x="4" y="4" width="132" height="152" rx="16"/></clipPath><g clip-path="url(#c)">'
-    s += scene(theme, 140, 160, with_decor=False) + "</g>"
+    s += scene(theme, 140, 160) + "</g>"
     s += rrect(4, 4, 132, 152, 16, "none", 5)
     s += circle(70, 70, 36, WHITE, 5, 'fill-opacity="0.85"')
     s += text(70, 92, 60, str(number), [RED, ORANGE, GREEN, BLUE, PURPLE, PINK, "#e0a000", "#2faa4f"][(number - 1) % 8], sw=5)

@@ -157,18 +157,23 @@ def parallax_decor(name, p):
 
 
 def hill(p):
-    s = outlined("M2 80 C30 78 50 6 88 6 C126 6 146 78 174 80 Z", p[4], 3.5)
-    s += outlined("M8 78 C34 74 52 3 88 3 C124 3 142 74 168 78", "none", 8, f'stroke="{p[6]}"'.replace("stroke=", "data-s="))
-    s += f'<path d="M12 74 C36 66 54 3 88 3 C122 3 140 66 164 74" fill="none" stroke="{p[6]}" stroke-width="6" stroke-linecap="round"/>'
+    """The hill piece's surface is the physics shape's: a cosine bump, 80 high over 176."""
+    pts = [(x, 40 - 40 * math.cos(math.pi * (x - 88) / 88)) for x in range(0, 177, 4)]
+    # kept 2.5 below the top edge so that the outline is not cut off
+    surface = " L".join(f"{fmt(x)} {fmt(round(2.5 + y * 77.5 / 80, 2))}" for x, y in pts)
+    s = outlined(f"M{surface} Z", p[4], 3.5)
+    s += f'<path d="M{surface}" fill="none" stroke="{p[6]}" stroke-width="6" stroke-linecap="round" stroke-linejoin="round"/>'
+    s += outlined(f"M{surface}", "none", 2.5)
     s += f'<ellipse cx="88" cy="50" rx="10" ry="6" fill="{p[5]}"/><ellipse cx="60" cy="66" rx="7" ry="4" fill="{p[5]}"/>'
     return svg(176, 80, s)
 
 
 def ramp(p):
-    s = outlined("M2 94 C80 92 150 70 206 4 L206 94 Z", p[4], 3.5)
-    s += f'<path d="M6 92 C80 90 150 68 204 4" fill="none" stroke="{p[6]}" stroke-width="6" stroke-linecap="round"/>'
-    s += outlined("M6 92 C80 90 150 68 204 4", "none", 2.5)
-    s += f'<ellipse cx="170" cy="70" rx="10" ry="6" fill="{p[5]}"/><ellipse cx="120" cy="84" rx="7" ry="4" fill="{p[5]}"/>'
+    """The ramp piece is the physics shape's wedge: from the bottom-left corner up to the top-right one."""
+    s = outlined("M2 94 L206 2.5 L206 94 Z", p[4], 3.5)
+    s += f'<path d="M4 93 L205 3" fill="none" stroke="{p[6]}" stroke-width="6" stroke-linecap="round"/>'
+    s += outlined("M4 93 L205 3", "none", 2.5)
+    s += f'<ellipse cx="180" cy="60" rx="10" ry="6" fill="{p[5]}"/><ellipse cx="150" cy="80" rx="7" ry="4" fill="{p[5]}"/>'
     return svg(208, 96, s)
 
 

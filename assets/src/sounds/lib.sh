@@ -81,11 +81,12 @@ join() {
 # repeat OUT IN TIMES
 repeat() { sox -q "$2" "$1" repeat "$(($3 - 1))"; }
 
-# finish IN [sox effects...]: writes $OUT_WAV at a soft, even loudness (peak -3 dB) after the effects
+# finish IN [sox effects...]: writes $OUT_WAV at an even loudness after the effects: peak -3 dB, or
+# $PEAK dB for sounds that loop under the game (engines, surfaces) or that are loud by nature (sirens)
 finish() {
     local in="$1"
     shift
-    sox -q "$in" -r "$RATE" -c 1 -b 16 "$OUT_WAV" gain -6 "$@" gain -n -3
+    sox -q "$in" -r "$RATE" -c 1 -b 16 "$OUT_WAV" gain -6 "$@" gain -n "${PEAK:--3}"
 }
 
 # song OUT BEAT LEAD_WAVE "lead notes" BASS_WAVE "bass notes" REPEATS: a loop of lead, bass and a soft

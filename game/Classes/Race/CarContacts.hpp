@@ -15,6 +15,8 @@ class RaceTimers {
     /// Runs `fn` once after `ms`; `tag` groups timers the race pauses or cancels together ("flip").
     virtual int start(double ms, std::function<void()> fn, const std::string& tag) = 0;
     virtual void cancel(int id) = 0;
+    /// Milliseconds on the clock the timers run on.
+    virtual double now() const = 0;
 };
 
 /// The parts of a car that report contacts.

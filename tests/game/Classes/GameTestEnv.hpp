@@ -2,6 +2,7 @@
 // A fresh game state per test: a temporary data directory, the globals at their start values, the
 // clock at zero and the logger's lines collected instead of printed.
 #include "Classes/Device.hpp"
+#include "Classes/Startup.hpp"
 #include "Classes/Globals.hpp"
 #include "platform/core/Clock.hpp"
 #include "platform/fs/Files.hpp"
@@ -27,6 +28,7 @@ class GameTest : public ::testing::Test {
         LOGGER.setConsole([this](std::string_view line) { lines.emplace_back(line); });
     }
     void TearDown() override {
+        Startup::shutdown();
         LOGGER.setConsole({});
         platform::fs::setWriteInterruptHook({});
         std::filesystem::remove_all(dataDir);

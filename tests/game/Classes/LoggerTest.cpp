@@ -102,7 +102,7 @@ TEST_F(LoggerTest, PlatformLinesArriveUnderTheirTag) {
     platform::logDebug("Files", "not at LOG");
     platform::setLogSink({});
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(lines[0].starts_with("!WARN: [Files] disk full [")) << lines[0];
+    EXPECT_EQ(lines[0], "!WARN: [Files] disk full [platform]");
 }
 
 } // namespace game::test

@@ -43,4 +43,24 @@ TEST_F(CarPictureTest, PackCarsComeFromTheirFolderButWheelsShip) {
     EXPECT_EQ(layout->wheelSize, 146);
 }
 
+TEST_F(CarPictureTest, DisplayCarBuildsAGroupWithItsRecord) {
+    auto parent = platform::newGroup();
+    auto sled = displayCar(6, parent.get());
+    ASSERT_TRUE(sled);
+    EXPECT_EQ(sled->parent(), parent.get());
+    ASSERT_EQ(sled->children().size(), 4u);
+    EXPECT_EQ(sled->children()[0]->name, "body");
+    EXPECT_EQ(sled->children()[0]->y, 20);
+    EXPECT_EQ(sled->children()[3]->x, -55);
+    auto record = std::dynamic_pointer_cast<CarPictureRecord>(sled->record);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->bottomPoint, 58);
+    EXPECT_FALSE(record->wheelSize);
+
+    auto loose = displayCar(3);
+    ASSERT_TRUE(loose);
+    EXPECT_EQ(loose->parent(), nullptr) << "without a group the picture is in no parent";
+    EXPECT_FALSE(displayCar(0));
+}
+
 } // namespace game::test

@@ -9,7 +9,7 @@ using P = CarContacts::Phase;
 namespace {
 // Timers on a stepped clock.
 struct SteppedTimers : RaceTimers {
-    double now = 1000;
+    double t = 1000;
     int next = 1;
     struct T {
         double due;
@@ -18,16 +18,17 @@ struct SteppedTimers : RaceTimers {
     };
     std::map<int, T> timers;
     int start(double ms, std::function<void()> fn, const std::string& tag) override {
-        timers[next] = {now + ms, std::move(fn), tag};
+        timers[next] = {t + ms, std::move(fn), tag};
         return next++;
     }
     void cancel(int id) override { timers.erase(id); }
+    double now() const override { return t; }
     void advance(double ms) {
-        now += ms;
+        t += ms;
         for (bool fired = true; fired;) {
             fired = false;
             for (auto it = timers.begin(); it != timers.end(); ++it)
-                if (it->second.due <= now) {
+                if (it->second.due <= t) {
                     auto fn = std::move(it->second.fn);
                     timers.erase(it);
                     fn();
@@ -61,9 +62,9 @@ struct Contacts : ::testing::Test {
 TEST_F(Contacts, JumpPermissionComesWithGroundAndGoesOnlyWithAJump) {
     auto car = make(true);
     EXPECT_FALSE(car->takeJump()) << "no jump before the first landing";
-    car->contact(CarPart::RearWheel, 0, ground, P::Began, 0, timers.now);
+    car->contact(CarPart::RearWheel, 0, ground, P::Began, 0, timers.t);
     EXPECT_TRUE(car->onGround(CarPart::RearWheel));
-    car->contact(CarPart::RearWheel, 0, ground, P::Ended, 0, timers.now); // off a ledge
+    car->contact(CarPart::RearWheel, 0, ground, P::Ended, 0, timers.t); // off a ledge
     timers.advance(99);
     EXPECT_TRUE(car->onGround(CarPart::RearWheel));
     timers.advance(2);
@@ -74,24 +75,24 @@ TEST_F(Contacts, JumpPermissionComesWithGroundAndGoesOnlyWithAJump) {
 
 TEST_F(Contacts, ANewContactWithin100msKeepsThePartOnGround) {
     auto car = make(true);
-    car->contact(CarPart::FrontWheel, 0, ground, P::Began, 0, timers.now);
-    car->contact(CarPart::FrontWheel, 0, ground, P::Ended, 0, timers.now);
+    car->contact(CarPart::FrontWheel, 0, ground, P::Began, 0, timers.t);
+    car->contact(CarPart::FrontWheel, 0, ground, P::Ended, 0, timers.t);
     timers.advance(50);
-    car->contact(CarPart::FrontWheel, 0, ground, P::Began, 0, timers.now);
+    car->contact(CarPart::FrontWheel, 0, ground, P::Began, 0, timers.t);
     timers.advance(200);
     EXPECT_TRUE(car->onGround(CarPart::FrontWheel));
 }
 
 TEST_F(Contacts, FlipRecoveryByRotationSensorAndTime) {
     auto car = make(true);
-    car->contact(CarPart::Chassis, 10, ground, P::Began, 40, timers.now);
+    car->contact(CarPart::Chassis, 10, ground, P::Began, 40, timers.t);
     EXPECT_FALSE(car->recoveryPending()) << "rotation 40 is no flip";
-    car->contact(CarPart::Chassis, 4, ground, P::Began, 320, timers.now);
+    car->contact(CarPart::Chassis, 4, ground, P::Began, 320, timers.t);
     EXPECT_FALSE(car->recoveryPending()) << "an earlier rear fixture is no sensor";
-    car->contact(CarPart::Chassis, 10, ground, P::Began, 320, timers.now);
+    car->contact(CarPart::Chassis, 10, ground, P::Began, 320, timers.t);
     EXPECT_TRUE(car->canFlip());
     timers.advance(200);
-    car->contact(CarPart::Chassis, 8, ground, P::Began, 180, timers.now); // 200 ms later: ignored
+    car->contact(CarPart::Chassis, 8, ground, P::Began, 180, timers.t); // 200 ms later: ignored
     timers.advance(2800);
     EXPECT_EQ(recovered, std::vector<double>{50}) << "the first timer ran on, with the rear angle";
     EXPECT_FALSE(car->canFlip());
@@ -99,9 +100,9 @@ TEST_F(Contacts, FlipRecoveryByRotationSensorAndTime) {
 
 TEST_F(Contacts, ASensorLeavingTheGroundCancelsTheRecovery) {
     auto car = make(true);
-    car->contact(CarPart::Chassis, 8, ground, P::Began, 170, timers.now);
+    car->contact(CarPart::Chassis, 8, ground, P::Began, 170, timers.t);
     timers.advance(1000);
-    car->contact(CarPart::Chassis, 8, ground, P::Ended, 170, timers.now);
+    car->contact(CarPart::Chassis, 8, ground, P::Ended, 170, timers.t);
     timers.advance(5000);
     EXPECT_TRUE(recovered.empty());
 }
@@ -110,32 +111,32 @@ TEST_F(Contacts, RedGemBurstsOncePerGemOnThePlayersCar) {
     auto car = make(true);
     int gemA = 0, gemB = 0;
     Touched red{false, true, &gemA, ""};
-    car->contact(CarPart::Chassis, 1, red, P::Began, 0, timers.now);
-    car->contact(CarPart::FrontWheel, 0, red, P::Began, 0, timers.now);
+    car->contact(CarPart::Chassis, 1, red, P::Began, 0, timers.t);
+    car->contact(CarPart::FrontWheel, 0, red, P::Began, 0, timers.t);
     EXPECT_EQ(bursts, 1);
     red.identity = &gemB;
-    car->contact(CarPart::FrontWheel, 0, red, P::Began, 0, timers.now);
+    car->contact(CarPart::FrontWheel, 0, red, P::Began, 0, timers.t);
     EXPECT_EQ(bursts, 2);
     auto ai = make(false);
-    ai->contact(CarPart::Chassis, 1, red, P::Began, 0, timers.now);
+    ai->contact(CarPart::Chassis, 1, red, P::Began, 0, timers.t);
     EXPECT_EQ(bursts, 2);
 }
 
 TEST_F(Contacts, AiSensorsJumpOncePerCrossingAndSteer) {
     auto ai = make(false);
     Touched jump{false, false, nullptr, "jump"};
-    ai->contact(CarPart::FrontWheel, 0, jump, P::Began, 0, timers.now);
-    ai->contact(CarPart::FrontWheel, 0, jump, P::Began, 0, timers.now);
+    ai->contact(CarPart::FrontWheel, 0, jump, P::Began, 0, timers.t);
+    ai->contact(CarPart::FrontWheel, 0, jump, P::Began, 0, timers.t);
     EXPECT_EQ(aiJumps, 1);
-    ai->contact(CarPart::FrontWheel, 0, jump, P::Ended, 0, timers.now);
-    ai->contact(CarPart::RearWheel, 0, jump, P::Began, 0, timers.now);
+    ai->contact(CarPart::FrontWheel, 0, jump, P::Ended, 0, timers.t);
+    ai->contact(CarPart::RearWheel, 0, jump, P::Began, 0, timers.t);
     EXPECT_EQ(aiJumps, 1) << "only the front wheel reads sensors";
-    ai->contact(CarPart::FrontWheel, 0, jump, P::Began, 0, timers.now);
+    ai->contact(CarPart::FrontWheel, 0, jump, P::Began, 0, timers.t);
     EXPECT_EQ(aiJumps, 2);
-    ai->contact(CarPart::FrontWheel, 0, Touched{false, false, nullptr, "left"}, P::Began, 0, timers.now);
+    ai->contact(CarPart::FrontWheel, 0, Touched{false, false, nullptr, "left"}, P::Began, 0, timers.t);
     EXPECT_EQ(steer, "left");
     // An AI car recovers without a `canFlip` latch.
-    ai->contact(CarPart::Chassis, 7, ground, P::Began, -100, timers.now);
+    ai->contact(CarPart::Chassis, 7, ground, P::Began, -100, timers.t);
     timers.advance(3000);
     EXPECT_EQ(recovered, std::vector<double>{-40});
 }

@@ -8,7 +8,8 @@ using namespace platform;
 
 TEST(Clock, AdvancesByWholeFramesAndStandsStillWhileSuspended) {
     Clock c;
-    for (int i = 0; i < 60; ++i) c.advanceFrame();
+    for (int i = 0; i < 60; ++i)
+        c.advanceFrame();
     EXPECT_EQ(c.frame(), 60u);
     EXPECT_DOUBLE_EQ(c.nowMs(), 1000.0);
     c.setSuspended(true);
@@ -24,10 +25,12 @@ TEST(EventQueue, RunsWorkerPostsOnTheDrainingThreadInOrder) {
     EventQueue q;
     std::vector<int> seen;
     std::thread worker([&] {
-        for (int i = 0; i < 100; ++i) q.post([&seen, i] { seen.push_back(i); });
+        for (int i = 0; i < 100; ++i)
+            q.post([&seen, i] { seen.push_back(i); });
     });
     worker.join();
     EXPECT_EQ(q.drain(), 100u);
     ASSERT_EQ(seen.size(), 100u);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(seen[i], i);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(seen[i], i);
 }

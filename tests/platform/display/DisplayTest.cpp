@@ -320,6 +320,12 @@ TEST_F(DisplayTest, SnapshotDrawsItsGroupWithAGreyscaleFilterOnlyWhenInvalidated
     display().render();
     EXPECT_EQ(snap->redrawCount(), 2);
     EXPECT_EQ(display().pixel(35, 35), rgb(29, 29, 29));
+    // Half-transparent content keeps its colour: white at 0.5 over black reads mid-grey, not darker.
+    auto ghost = newRect(&snap->group(), 12, 12, 6, 6);
+    ghost->setFillColor(1, 1, 1, 0.5);
+    snap->invalidate();
+    display().render();
+    EXPECT_NEAR(double(display().pixel(63, 63) & 0xff), 127.5, 1.5);
 }
 
 TEST_F(DisplayTest, BlurSpreadsAnEdgeOnce) {
@@ -340,4 +346,88 @@ TEST_F(DisplayTest, BlurSpreadsAnEdgeOnce) {
     // Far from the edge the picture stays as it was.
     EXPECT_EQ(display().pixel(1, 10), 0u);
     EXPECT_EQ(display().pixel(38, 10), rgb(255, 255, 255));
+}
+
+TEST_F(DisplayTest, TurnedPicturesStayPutFromFrameToFrameAndFollowMoves) {
+    displaytest::writePng(root / "arrow.png", 30, 12,
+                          {{0, 0, 30, 12, 0xffff0000}, {20, 0, 10, 12, 0xff00ffff}});
+    start(120, 80, 120, 80);
+    newRect(&display().stage(), 60, 40, 120, 80)->setFillColor(0.5);
+    auto img = newImage(&display().stage(), "arrow.png");
+    img->x = 40;
+    img->y = 40;
+    img->rotation = 30;
+    img->alpha = 0.8;
+    auto grab = [](int dx) {
+        std::vector<std::uint32_t> px;
+        for (int y = 20; y < 60; ++y)
+            for (int x = 20; x < 60; ++x)
+                px.push_back(display().pixel(x + dx, y));
+        return px;
+    };
+    auto near = [](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+        int worst = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            for (int sh : {0, 8, 16})
+                worst = std::max(worst, std::abs(int((a[i] >> sh) & 255) - int((b[i] >> sh) & 255)));
+        return worst;
+    };
+    display().render();
+    auto first = grab(0);
+    EXPECT_EQ(display().pixel(40, 40), rgb(229, 26, 26)); // red at 0.8 over grey 128
+    for (int frame = 0; frame < 3; ++frame) {
+        display().render();
+        EXPECT_LE(near(first, grab(0)), 2) << frame;
+    }
+    img->x += 30;
+    display().render();
+    EXPECT_LE(near(first, grab(30)), 2);
+    img->rotation = 120; // a new turn is drawn as such
+    display().render();
+    EXPECT_GT(near(first, grab(30)), 100);
+}
+
+TEST_F(DisplayTest, NegativeScalesMirrorPictures) {
+    displaytest::writePng(root / "lr.png", 20, 20, {{0, 0, 10, 20, 0xffff0000}, {10, 0, 10, 20, 0xff0000ff}});
+    start(100, 40, 100, 40);
+    auto plain = newImage(&display().stage(), "lr.png");
+    plain->x = 20;
+    plain->y = 20;
+    auto mirrored = newImage(&display().stage(), "lr.png");
+    mirrored->x = 50;
+    mirrored->y = 20;
+    mirrored->xScale = -1;
+    auto upside = newImage(&display().stage(), "lr.png");
+    upside->x = 80;
+    upside->y = 20;
+    upside->yScale = -1;
+    display().render();
+    EXPECT_EQ(display().pixel(14, 20), rgb(255, 0, 0));
+    EXPECT_EQ(display().pixel(26, 20), rgb(0, 0, 255));
+    EXPECT_EQ(display().pixel(44, 20), rgb(0, 0, 255));
+    EXPECT_EQ(display().pixel(56, 20), rgb(255, 0, 0));
+    EXPECT_EQ(display().pixel(74, 20), rgb(255, 0, 0));
+    EXPECT_EQ(display().pixel(86, 20), rgb(0, 0, 255));
+}
+
+TEST_F(DisplayTest, AddBlendingBrightensWhatLiesBeneath) {
+    displaytest::writePng(root / "glow.png", 10, 10, {{0, 0, 10, 10, 0xff404040}});
+    start(60, 20, 60, 20);
+    newRect(&display().stage(), 30, 10, 60, 20)->setFillColor(0.5, 0.25, 0);
+    auto normal = newImage(&display().stage(), "glow.png");
+    normal->x = 10;
+    normal->y = 10;
+    auto added = newImage(&display().stage(), "glow.png");
+    added->x = 30;
+    added->y = 10;
+    added->blendMode = BlendMode::Add;
+    auto turned = newImage(&display().stage(), "glow.png");
+    turned->x = 50;
+    turned->y = 10;
+    turned->rotation = 45;
+    turned->blendMode = BlendMode::Add;
+    display().render();
+    EXPECT_EQ(display().pixel(10, 10), rgb(64, 64, 64));
+    EXPECT_EQ(display().pixel(30, 10), rgb(128 + 64, 64 + 64, 64));
+    EXPECT_EQ(display().pixel(50, 10), rgb(128 + 64, 64 + 64, 64));
 }

@@ -114,3 +114,29 @@ TEST_F(TextTest, ArabicRunsRightToLeft) {
     EXPECT_GT(highRight, 0);
     EXPECT_EQ(highLeft, 0);
 }
+
+TEST_F(TextTest, EmbossedTextDrawsItsHighlightAndShadowBesideTheText) {
+    // A full block glyph shows the offsets on its edges.
+    auto t = newEmbossedText({&display().stage(), "\u2588", 200, 50, 0, kSystemFont, 40, TextAlign::Left});
+    t->setFillColor(1, 0, 0);
+    t->setEmbossColor({0, 1, 0, 1}, {0, 0, 1, 1});
+    display().render();
+    // Scan a row through the middle: blue just left of the red block, green just right of it.
+    int firstRed = -1, lastRed = -1;
+    for (int x = 0; x < 400; ++x)
+        if (display().pixel(x, 50) == displaytest::rgb(255, 0, 0)) {
+            if (firstRed < 0) firstRed = x;
+            lastRed = x;
+        }
+    ASSERT_GT(lastRed, firstRed + 5);
+    auto ch = [](std::uint32_t p, int sh) { return int((p >> sh) & 255); };
+    std::uint32_t left = display().pixel(firstRed - 1, 50), right = display().pixel(lastRed + 1, 50);
+    EXPECT_GT(ch(left, 0), 100); // the shadow is blue
+    EXPECT_LT(ch(left, 8), 20);
+    EXPECT_GT(ch(right, 8), 100); // the highlight is green
+    EXPECT_LT(ch(right, 0), 20);
+    // Plain again: nothing beside the block.
+    t->clearEmboss();
+    display().render();
+    EXPECT_EQ(display().pixel(lastRed + 2, 50), 0u);
+}

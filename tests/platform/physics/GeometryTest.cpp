@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <random>
 
 using namespace platform::physics;
 
@@ -103,4 +105,41 @@ TEST(PhysicsGeometry, ChainsLoseRepeatedAndUnusablePoints) {
     Polygon line{{0, 0}, {0.1, 0}, {10, 0}, {inf, 3}, {20, 0}, {20, 0.2}, {0.2, 0.1}};
     EXPECT_EQ(cleanChain(line, false), (Polygon{{0, 0}, {10, 0}, {20, 0}, {0.2, 0.1}}));
     EXPECT_EQ(cleanChain(line, true), (Polygon{{0, 0}, {10, 0}, {20, 0}}));
+}
+
+TEST(PhysicsGeometry, RandomOutlinesNeverGiveUnusablePieces) {
+    std::mt19937 rng(7);
+    auto unit = [&] { return static_cast<double>(rng() % 10000) / 10000.0; };
+    int split = 0;
+    for (int iter = 0; iter < 3000; ++iter) {
+        int n = 3 + static_cast<int>(rng() % 18);
+        double scale = std::array{0.5, 5.0, 100.0, 2000.0}[rng() % 4];
+        bool starShaped = rng() % 2 == 0; // simple outlines; the others mostly cross themselves
+        Polygon outline;
+        for (int i = 0; i < n; ++i) {
+            if (starShaped) {
+                double a = 2 * std::numbers::pi * i / n, r = scale * (0.2 + unit());
+                outline.push_back({r * std::cos(a), r * std::sin(a)});
+            } else {
+                outline.push_back({unit() * scale, unit() * scale});
+            }
+        }
+        Decomposition d = decomposeConvex(outline);
+        if (d.pieces.empty()) continue;
+        ++split;
+        Polygon clean = cleanPolygon(outline);
+        double sum = 0, perimeter = 0;
+        for (const Polygon& piece : d.pieces) {
+            ASSERT_TRUE(isConvex(piece));
+            ASSERT_GE(piece.size(), 3u);
+            ASSERT_LE(piece.size(), static_cast<std::size_t>(kMaxPolygonVertices));
+            sum += area(piece);
+        }
+        for (std::size_t k = 0; k < clean.size(); ++k)
+            perimeter += std::hypot(clean[k].x - clean[(k + 1) % clean.size()].x,
+                                    clean[k].y - clean[(k + 1) % clean.size()].y);
+        // Only corners within the collinear tolerance of their neighbours may be shaved off.
+        EXPECT_NEAR(sum, area(clean), perimeter * kCollinearDistance) << "outline " << iter;
+    }
+    EXPECT_GT(split, 1000);
 }

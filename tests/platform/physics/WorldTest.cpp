@@ -371,6 +371,24 @@ TEST(PhysicsWorld, HandlesOutliveTheirWorldHarmlessly) {
     EXPECT_EQ(body->position().x, 0);
 }
 
+TEST(PhysicsWorld, AHandlerMayEndItsOwnWorld) {
+    auto world = std::make_unique<World>(0, 30);
+    flatGround(*world, 100);
+    auto box = dropBox(*world, 0, 0);
+    auto other = dropBox(*world, 100, 0);
+    int heard = 0;
+    box->onCollision = [&](const Collision&) {
+        ++heard;
+        world.reset(); // the race ends at the finish line, world and all
+    };
+    other->onCollision = box->onCollision;
+    for (int i = 0; i < 120 && world; ++i)
+        world->step();
+    EXPECT_FALSE(world);
+    EXPECT_EQ(heard, 1);
+    EXPECT_TRUE(box->removed());
+}
+
 TEST(PhysicsWorld, PausedWorldDoesNotStep) {
     World world(0, 30);
     auto box = dropBox(world, 0, 0);

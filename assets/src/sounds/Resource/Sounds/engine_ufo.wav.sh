@@ -2,4 +2,4 @@
 tone e.wav 1 sine 320 tremolo 6 30
 tone f.wav 1 sine 480 tremolo 4 50 gain -8
 mix m.wav e.wav f.wav
-finish m.wav gain -8
+PEAK=-10 finish m.wav gain -8

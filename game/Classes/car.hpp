@@ -1,0 +1,133 @@
+#pragma once
+// The physics car: a chassis, two motorised wheels, a welded mask and a driver on a limited pivot,
+// built from a catalogue entry inside the map group, and its driving, jumping and flip recovery.
+#include "Classes/Race/CarContacts.hpp"
+#include "Classes/Race/Driving.hpp"
+#include "Classes/Race/RaceCar.hpp"
+#include "platform/display/DisplayObject.hpp"
+#include "platform/physics/World.hpp"
+
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace game {
+
+class car;
+struct CarEntry;
+
+/// The game's facts on a car part, on both its display object and its body: map objects (gems,
+/// obstacles, terrain, the finish line) recognise cars by them.
+struct CarPartRecord : platform::ObjectRecord, platform::physics::BodyUserData {
+    std::string id;                  ///< "car<index>" on a chassis, "wheel" on a wheel, "" on mask and driver
+    bool isPlayer = false;           ///< a part of the player's car
+    std::string appId;               ///< the pack id
+    car* owner = nullptr;            ///< the car the part belongs to (`car`); cleared when the car goes
+    bool isFrontWheel = false;       ///< wheels
+    std::string terrain = "default"; ///< wheels: the terrain zone last entered
+    double resetHeight = 0;          ///< chassis: how far the recovery lifts it
+    int roofID = 0, rearID = 0, frontID = 0; ///< chassis: flip sensor fixture positions, from 1
+};
+
+/// What a car's contact handler reads from the body it touches.
+using TouchReader = std::function<race::Touched(const platform::physics::Body&)>;
+/// Installs how map bodies say what they are (ground, red gem, AI sensor); the map objects set it.
+void setTouchReader(TouchReader reader);
+
+/// A chassis fixture list in the physics-shape form (pe_fixture_id, density, friction, bounce,
+/// isSensor, filter, shape or radius), scaled by `scale`; unusable entries are skipped.
+struct ChassisShape {
+    std::vector<platform::physics::FixtureDef> fixtures;
+    std::vector<std::string> fixtureIds; ///< pe_fixture_id per fixture
+};
+ChassisShape chassisShapeFromJson(const nlohmann::json& fixtures, double scale);
+/// Where the chassis shapes of the app's own cars come from (the physics shapes); until one is
+/// installed, a box of the body picture with three flip sensors stands in.
+using BuiltInShapes = std::function<std::optional<ChassisShape>(const std::string& carName)>;
+void setBuiltInShapes(BuiltInShapes shapes);
+
+/// Parameters of `new`.
+struct CarParams {
+    int carIndex = 1;
+    int driverIndex = 1;
+    int isDummy = 0; ///< 0 for the player's car; the AI car's number otherwise
+    platform::Group* group = nullptr;
+    std::size_t groupIndex = 0;
+    std::string theme;
+    std::string appId;
+    platform::physics::World* world = nullptr;
+    race::RaceTimers* timers = nullptr;
+};
+
+/// Sounds a car plays, loaded by the race set-up.
+struct CarSounds {
+    std::function<void()> playEngine; ///< loop on channel 5
+    std::function<void()> stopEngine;
+    std::function<void(double pitch)> setEnginePitch;
+    std::function<void()> playJump;
+    std::function<void(const std::string& terrain, double volume)> playSurface;
+    std::function<void()> stopSurfaces;
+};
+/// The race set-up hands the cars their sounds (player's car only).
+void setCarSounds(CarSounds sounds);
+
+/// One car of a race.
+class car : public race::RaceCar {
+  public:
+    /// Builds a car; nothing (with an error line under "Game") when its catalogue entries are missing.
+    static std::unique_ptr<car> create(const CarParams& params);
+    ~car() override;
+
+    /// Moves the chassis centre to (x, y) and the wheels to their places below it.
+    void setPosition(double x, double y);
+    /// The chassis centre in map coordinates.
+    platform::physics::Vec2 getPosition() const;
+    /// The chassis' linear velocity (vx, vy), map pixels per second.
+    platform::physics::Vec2 getSpeed() const;
+
+    double x() const override;
+    double y() const override;
+    double rotation() const override;
+    double vx() const override;
+    bool isCarOnGround() const override;
+    void move(const std::string& direction) override;
+    void jump() override;
+    void stop() override;
+    void setDriverFixed(bool fixed) override;
+    /// The flip recovery (the recovery timer runs it).
+    void reset();
+
+    const CarEntry& entry() const { return *entry_; }
+    race::CarContacts& contacts() { return *contacts_; }
+    int dummyNumber() const { return isDummy_; }
+
+    std::shared_ptr<platform::DisplayObject> chassis, chassisMask, frontWheel, rearWheel, driver;
+    std::shared_ptr<platform::Group> frontEmitterGroup, rearEmitterGroup;
+    std::shared_ptr<platform::physics::Body> chassisBody, maskBody, frontWheelBody, rearWheelBody, driverBody;
+    std::shared_ptr<platform::physics::RevoluteJoint> frontJoint, rearJoint, driverJoint;
+    std::shared_ptr<platform::physics::WeldJoint> maskJoint;
+    std::shared_ptr<CarPartRecord> chassisRecord, frontRecord, rearRecord, maskRecord;
+    std::string frontEmitterName, rearEmitterName, frontTypeName, rearTypeName;
+
+  private:
+    car() = default;
+    void onContact(race::CarPart part, const platform::physics::Collision& c);
+    void setDust(bool front, bool on);
+    void burst();
+
+    const CarEntry* entry_ = nullptr;
+    std::string theme_;
+    std::string appId_;
+    int isDummy_ = 0;
+    platform::physics::World* world_ = nullptr;
+    race::RaceTimers* timers_ = nullptr;
+    std::unique_ptr<race::CarContacts> contacts_;
+    std::optional<race::Colour> lastDust_[2];
+};
+
+/// The module's shared flip-contact times and engine-pitch state start afresh (tests).
+void resetCarModule();
+
+} // namespace game

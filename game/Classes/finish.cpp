@@ -1,0 +1,70 @@
+#include "Classes/finish.hpp"
+
+#include "Classes/Globals.hpp"
+#include "Classes/car.hpp"
+
+namespace game::finish {
+
+namespace ph = platform::physics;
+
+namespace {
+ContactSink& sink() {
+    static ContactSink s;
+    return s;
+}
+std::vector<std::shared_ptr<FinishObject>>& made() {
+    static std::vector<std::shared_ptr<FinishObject>> v;
+    return v;
+}
+} // namespace
+
+const std::vector<std::shared_ptr<FinishObject>>& objects() {
+    return made();
+}
+void clearObjects() {
+    made().clear();
+}
+
+void setContactSink(ContactSink s) {
+    sink() = std::move(s);
+}
+
+void FinishObject::setFinishCallback(std::function<void()> callback) {
+    callback_ = std::move(callback);
+}
+
+std::shared_ptr<FinishObject> create(const std::shared_ptr<platform::DisplayObject>& instance,
+                                     ph::World& world, std::optional<ph::Shape> shape) {
+    if (!instance) {
+        LOGGER.error("Game", "ERROR: Expected display object");
+        return nullptr;
+    }
+    auto line = std::make_shared<FinishObject>();
+    instance->name = "finish";
+    instance->isVisible = false;
+    ph::BodyDef def;
+    def.type = ph::BodyType::Static;
+    def.x = instance->x;
+    def.y = instance->y;
+    def.rotation = instance->rotation;
+    ph::FixtureDef f;
+    f.shape =
+        shape ? *shape : ph::Shape::box(std::max(instance->width(), 1.0), std::max(instance->height(), 1.0));
+    f.isSensor = true;
+    def.fixtures.push_back(f);
+    line->body = world.createBody(def);
+    line->object = instance;
+    std::weak_ptr<FinishObject> weak = line;
+    line->body->onCollision = [weak](const ph::Collision& c) {
+        auto self = weak.lock();
+        if (!self || c.phase != ph::Phase::Began) return;
+        auto* part = c.other.userData<CarPartRecord>();
+        if (!part || !part->owner) return;
+        if (part->id.rfind("car", 0) != 0 && part->id != "wheel") return;
+        if (sink()) sink()(*part->owner, *self);
+    };
+    made().push_back(line);
+    return line;
+}
+
+} // namespace game::finish

@@ -1,0 +1,78 @@
+#include "Scenes/GameScene.hpp"
+
+#include "Classes/Globals.hpp"
+#include "Classes/Manager.hpp"
+#include "Libs/FirebaseAnalyticsWrapper.hpp"
+#include "Scenes/LevelCompletedScene.hpp"
+#include "Scenes/MenuOverlay.hpp"
+#include "Scenes/ReloadScene.hpp"
+#include "Widgets/toastMessagingService.hpp"
+#include "platform/anim/Timer.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/scene/SceneManager.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace game {
+
+namespace {
+
+// Until the level screen lands: a screen that only logs its params.
+class LevelScenePlaceholder : public platform::Scene {
+  public:
+    void show(const platform::SceneEvent& e) override {
+        if (e.phase == platform::SceneEvent::Phase::Did) LOGGER.log("Game", "Level screen", e.json());
+    }
+};
+
+} // namespace
+
+void GameScene::create(const platform::SceneEvent& e) {
+    Manager::CreateParams p;
+    p.group = &view();
+    p.scene = this;
+    p.sceneParams = &e.json();
+    built_ = Manager::onCreateScene(p);
+}
+
+void GameScene::show(const platform::SceneEvent& e) {
+    if (e.phase != platform::SceneEvent::Phase::Will) return;
+    firebaseAnalytics().setCurrentScreen(levelId, "Game");
+    platform::sceneManager().removeHidden();
+    if (!built_) {
+        // A level that cannot be built leads back to the level screen, never to a stuck race.
+        nlohmann::json params = e.json();
+        own(platform::timers().performWithDelay(1, [params](const platform::TimerEvent&) {
+            if (auto t = toastMessagingService::createMessage("This level could not be loaded"))
+                t->showDialogue();
+            platform::SceneOptions o;
+            o.params = platform::SceneParams(params);
+            platform::sceneManager().gotoScene("Scenes.LevelScene", o);
+        }));
+        return;
+    }
+    Manager::onEnterScene();
+    // The back key never leaves the race, not even from the pause overlay.
+    keys_ = platform::input().addKeyListener([](const platform::KeyEvent& k) {
+        return k.phase == platform::KeyEvent::Phase::Down &&
+               (k.keyName == "back" || k.keyName == "deleteBack");
+    });
+}
+
+void GameScene::hide(const platform::SceneEvent& e) {
+    if (e.phase != platform::SceneEvent::Phase::Will) return;
+    if (built_) Manager::onExitScene();
+    keys_.remove();
+}
+
+void registerRaceScenes() {
+    auto& sm = platform::sceneManager();
+    sm.registerScene<GameScene>("Scenes.GameScene");
+    sm.registerScene<MenuOverlay>("Scenes.MenuOverlay");
+    sm.registerScene<ReloadScene>("Scenes.ReloadScene");
+    if (!sm.hasScene("Scenes.LevelCompletedScene"))
+        sm.registerScene<LevelCompletedScene>("Scenes.LevelCompletedScene");
+    if (!sm.hasScene("Scenes.LevelScene")) sm.registerScene<LevelScenePlaceholder>("Scenes.LevelScene");
+}
+
+} // namespace game

@@ -1,0 +1,23 @@
+#pragma once
+// The race scene: a thin shell that hands its phases to the race controller.
+#include "platform/core/Listeners.hpp"
+#include "platform/scene/Scene.hpp"
+
+namespace game {
+
+class GameScene : public platform::Scene {
+  public:
+    void create(const platform::SceneEvent& e) override;
+    void show(const platform::SceneEvent& e) override;
+    void hide(const platform::SceneEvent& e) override;
+
+  private:
+    platform::ListenerHandle keys_;
+    bool built_ = false;
+};
+
+/// Registers the race's scenes ("Scenes.GameScene", "Scenes.MenuOverlay", "Scenes.ReloadScene",
+/// "Scenes.LevelCompletedScene") and, when no level screen is registered yet, a stand-in for it.
+void registerRaceScenes();
+
+} // namespace game

@@ -1,0 +1,26 @@
+#include "Scenes/LevelCompletedScene.hpp"
+
+#include "Classes/Globals.hpp"
+#include "Classes/Race/RaceNumbers.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace game {
+
+void LevelCompletedScene::create(const platform::SceneEvent& e) {
+    const nlohmann::json& r = e.json();
+    std::string order;
+    if (auto it = r.find("winningOrder"); it != r.end() && it->is_array()) {
+        for (const auto& entry : *it) {
+            if (!order.empty()) order += ", ";
+            order += "{finishedTime=" + race::formatNumber(entry.value("finishedTime", 0.0)) +
+                     ", driverIndex=" + std::to_string(entry.value("driverIndex", 0)) +
+                     ", carIndex=" + std::to_string(entry.value("carIndex", 0)) + "}";
+        }
+    }
+    LOGGER.log("Game", "RaceResult winningOrder=[" + order +
+                           "] filepath=" + r.value("filepath", std::string()) +
+                           (r.contains("formattedData") ? " (ghost recorded)" : " (no ghost)"));
+}
+
+} // namespace game

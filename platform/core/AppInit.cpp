@@ -1,0 +1,112 @@
+// The app loop's link to the display lives apart from the loop itself, so that tests of the loop,
+// scenes and input can run on any group without bringing up a screen.
+#include "platform/core/App.hpp"
+
+#include "platform/core/Device.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/display/Display.hpp"
+#include "platform/fs/Files.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/scene/SceneManager.hpp"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+bool App::init(const Options& options, const ContentSizeRule& contentSize) {
+    std::string error;
+    auto profile = options.deviceProfile(&error);
+    if (!profile) {
+        logError("App", error);
+        return false;
+    }
+    device().setProfile(*profile);
+    if (!options.dataDir.empty()) fs::setDataDir(options.dataDir);
+    setHeadless(options.headless);
+    if (options.headless) {
+        // Only defaults: a caller that chose its own drivers keeps them.
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_RENDER_DRIVER", "software", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    if (options.frames) setFrameLimit(*options.frames);
+
+    DisplayConfig config;
+    config.headless = options.headless;
+    config.pixelWidth = profile->pixelWidth;
+    config.pixelHeight = profile->pixelHeight;
+    if (contentSize) {
+        contentSize(config.pixelWidth, config.pixelHeight, config.contentWidth, config.contentHeight);
+    } else if (config.pixelHeight > 0) {
+        config.contentHeight = 320;
+        config.contentWidth = std::ceil(320.0 * config.pixelWidth / config.pixelHeight);
+    }
+    // One event per contact: no touches made up from the mouse, no mouse made up from touches.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    Display& d = display();
+    if (!d.init(config)) {
+        logError("App", "The display could not be started");
+        return false;
+    }
+    const auto& safe = profile->safeArea;
+    d.setSafeAreaInsets({safe.top, safe.left, safe.bottom, safe.right});
+    input().setRoot(&d.stage());
+    sceneManager().setRoot(&d.stage());
+    sceneManager().setContentSize(d.contentWidth(), d.contentHeight());
+    setRenderHooks([] { display().render(); },
+                   [](const std::string& path) { return display().saveScreenshot(path); });
+    setPositionMapper([](bool fraction, double x, double y, double& cx, double& cy) {
+        Display& dd = display();
+        if (fraction) {
+            int w = dd.pixelWidth(), h = dd.pixelHeight();
+            if (SDL_Window* win = dd.window()) SDL_GetWindowSize(win, &w, &h);
+            x *= w;
+            y *= h;
+        }
+        dd.screenToContent(x, y, cx, cy);
+    });
+    if (!options.screenshotPath.empty()) {
+        std::optional<std::uint64_t> at = options.screenshotAt;
+        if (!at && options.frames) at = *options.frames - 1; // the last frame drawn
+        scheduleScreenshot(options.screenshotPath, at);
+    }
+    if (!options.inputPath.empty()) setInputScript(loadInputScript(options.inputPath));
+    return true;
+}
+
+int runMain(int argc, const char* const* argv, const std::function<bool(const Options&)>& setup,
+            const App::ContentSizeRule& contentSize) {
+    std::string program = argc > 0 && argv[0] ? argv[0] : "brummo";
+    if (auto slash = program.rfind('/'); slash != std::string::npos) program = program.substr(slash + 1);
+    ParsedOptions parsed = parseOptions(argc, argv);
+    if (!parsed.ok()) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), parsed.error.c_str());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::fputs(usageText(program).c_str(), stdout);
+        return 0;
+    }
+    App& a = app();
+    if (!a.init(parsed.options, contentSize)) return 1;
+    bool ready = false;
+    runGuarded("start-up", [&] { ready = !setup || setup(parsed.options); });
+    if (!ready) {
+        logError("App", "Start-up failed");
+        return 1;
+    }
+    int code = a.run();
+    if (parsed.options.headless) {
+        std::fputs((a.statusLine() + "\n").c_str(), stdout);
+        std::fflush(stdout);
+    }
+    display().shutdown();
+    return code;
+}
+
+} // namespace platform

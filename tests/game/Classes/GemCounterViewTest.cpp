@@ -1,0 +1,88 @@
+#include "Classes/Utils.hpp"
+
+#include "GameTestEnv.hpp"
+#include "platform/anim/Timer.hpp"
+#include "platform/audio/RecordingAudio.hpp"
+#include "platform/display/Display.hpp"
+#include "platform/display/Shapes.hpp"
+
+namespace game::test {
+
+class GemCounterViewTest : public GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        platform::DisplayConfig config;
+        config.headless = true;
+        config.pixelWidth = 569;
+        config.pixelHeight = 320;
+        ASSERT_TRUE(platform::display().init(config));
+        auto recorder = std::make_unique<platform::RecordingAudio>(false);
+        audio = recorder.get();
+        previous = platform::setAudio(std::move(recorder));
+        platform::timers().clear();
+        screen = platform::newGroup();
+    }
+    void TearDown() override {
+        removeGemCounter();
+        platform::timers().clear();
+        platform::setAudio(std::move(previous));
+        platform::display().shutdown();
+        GameTest::TearDown();
+    }
+    void runMs(double ms) {
+        double end = platform::clock().nowMs() + ms;
+        while (platform::clock().nowMs() + 1e-9 < end) {
+            platform::clock().advanceFrame();
+            platform::timers().update();
+        }
+    }
+    double boxWidth() const { return screen->children().at(0)->width(); }
+
+    platform::RecordingAudio* audio = nullptr;
+    std::unique_ptr<platform::Audio> previous;
+    std::shared_ptr<platform::Group> screen;
+};
+
+TEST_F(GemCounterViewTest, RunsToTheBalanceWidensAndNeverNarrows) {
+    gems = 995;
+    addGemCounter(screen.get());
+    ASSERT_EQ(screen->children().size(), 3u) << "box, number, icon";
+    double narrow = boxWidth();
+    EXPECT_GE(narrow, 60);
+    EXPECT_EQ(getGemCounterWidth(), narrow);
+
+    gems = 100005;
+    updateGemCounter();
+    runMs(10000);
+    EXPECT_EQ(gemCounterShown(), 100005);
+    double wide = boxWidth();
+    EXPECT_GT(wide, narrow) << "three more digits need more room";
+
+    gems = 5;
+    updateGemCounter();
+    runMs(40);
+    EXPECT_EQ(gemCounterShown(), 5) << "a fall shows at the first step";
+    EXPECT_EQ(boxWidth(), wide);
+    EXPECT_TRUE(audio->plays().empty());
+
+    removeGemCounter();
+    EXPECT_TRUE(screen->children().empty());
+    EXPECT_FALSE(gemCounterShown());
+    updateGemCounter(true);
+    EXPECT_TRUE(audio->plays().empty()) << "nothing without a counter";
+}
+
+TEST_F(GemCounterViewTest, CoinSoundOnTheFirstFreeChannelFromFive) {
+    gems = 0;
+    addGemCounter(screen.get());
+    gems = 10;
+    updateGemCounter(true);
+    ASSERT_EQ(audio->plays().size(), 1u);
+    EXPECT_EQ(audio->plays()[0].path, "Resource/Sounds/multicoin10.mp3");
+    EXPECT_GE(audio->plays()[0].channel, 5);
+    runMs(300);
+    EXPECT_EQ(gemCounterShown(), 10) << "ten steps of 30 ms";
+}
+
+} // namespace game::test

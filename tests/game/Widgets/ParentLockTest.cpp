@@ -1,0 +1,122 @@
+#include "Widgets/ParentLock.hpp"
+
+#include "Configs/CoreConfig.hpp"
+#include "game/Classes/GameTestEnv.hpp"
+#include "platform/anim/Timer.hpp"
+#include "platform/anim/Transition.hpp"
+#include "platform/audio/RecordingAudio.hpp"
+#include "platform/display/Display.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/scene/SceneManager.hpp"
+
+namespace game::test {
+
+namespace {
+class Blank : public platform::Scene {};
+} // namespace
+
+class ParentLockTest : public GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        platform::DisplayConfig config;
+        config.headless = true;
+        config.pixelWidth = 480;
+        config.pixelHeight = 320;
+        config.contentWidth = 480;
+        ASSERT_TRUE(platform::display().init(config));
+        auto recorder = std::make_unique<platform::RecordingAudio>(false);
+        audio = recorder.get();
+        previous = platform::setAudio(std::move(recorder));
+        platform::timers().clear();
+        platform::transitions().clear();
+        auto& scenes = platform::sceneManager();
+        scenes.reset();
+        scenes.setRoot(&platform::display().stage());
+        platform::input().setRoot(&platform::display().stage());
+        scenes.registerScene<Blank>("Scenes.MenuScene");
+        scenes.registerScene<ParentLock>(ParentLock::kSceneName);
+        scenes.gotoScene("Scenes.MenuScene");
+        device().deviceId = debugDeviceList().front(); // the question is 1 + 1
+    }
+    void TearDown() override {
+        platform::sceneManager().reset();
+        platform::timers().clear();
+        platform::transitions().clear();
+        platform::setAudio(std::move(previous));
+        platform::display().shutdown();
+        GameTest::TearDown();
+    }
+    void runMs(double ms) {
+        double end = platform::clock().nowMs() + ms;
+        while (platform::clock().nowMs() + 1e-9 < end) {
+            platform::clock().advanceFrame();
+            platform::timers().update();
+            platform::transitions().update();
+            platform::sceneManager().update();
+        }
+    }
+    ParentLock& open() {
+        openParentLock([this] { ++actions; });
+        runMs(450);
+        auto* gate = dynamic_cast<ParentLock*>(platform::sceneManager().getScene(ParentLock::kSceneName));
+        EXPECT_TRUE(gate);
+        return *gate;
+    }
+    void touch(const std::shared_ptr<platform::DisplayObject>& o) {
+        auto b = o->contentBounds();
+        platform::input().touch(platform::TouchEvent::Phase::Began, (b.xMin + b.xMax) / 2,
+                                (b.yMin + b.yMax) / 2);
+        platform::input().touch(platform::TouchEvent::Phase::Ended, (b.xMin + b.xMax) / 2,
+                                (b.yMin + b.yMax) / 2);
+    }
+    std::string overlay() const { return platform::sceneManager().getSceneName("overlay"); }
+
+    int actions = 0;
+    platform::RecordingAudio* audio = nullptr;
+    std::unique_ptr<platform::Audio> previous;
+};
+
+TEST_F(ParentLockTest, TheRightDigitRunsTheActionAfterTheGateClosed) {
+    ParentLock& gate = open();
+    ASSERT_FALSE(audio->plays().empty());
+    EXPECT_EQ(audio->plays()[0].path, "Resource/Sounds/navigationBlocked.mp3");
+    EXPECT_GE(audio->plays()[0].channel, 2);
+    EXPECT_EQ(gate.gate().question(), "1 + 1 = ?");
+    touch(gate.keys()[1]);
+    EXPECT_EQ(actions, 0) << "not before the fade";
+    runMs(450);
+    EXPECT_EQ(overlay(), "");
+    EXPECT_EQ(actions, 1);
+}
+
+TEST_F(ParentLockTest, WrongDigitCloseImageAndTimeLimitCloseWithoutTheAction) {
+    ParentLock& first = open();
+    touch(first.keys()[2]);
+    touch(first.keys()[1]); // a second touch does not count
+    runMs(450);
+    EXPECT_EQ(overlay(), "");
+
+    ParentLock& second = open();
+    touch(second.closeButton());
+    runMs(450);
+    EXPECT_EQ(overlay(), "");
+
+    open(); // visible after the 400 ms fade; the seven seconds count from then
+    runMs(6900);
+    EXPECT_EQ(overlay(), ParentLock::kSceneName);
+    runMs(500);
+    EXPECT_EQ(overlay(), "") << "seven seconds without an answer";
+    EXPECT_EQ(actions, 0);
+}
+
+TEST_F(ParentLockTest, AndroidBackClosesAndLeavesTheKeyToOthers) {
+    device().platform = "android";
+    open();
+    EXPECT_FALSE(platform::input().key({platform::KeyEvent::Phase::Down, "back"}));
+    runMs(450);
+    EXPECT_EQ(overlay(), "");
+    EXPECT_EQ(actions, 0);
+}
+
+} // namespace game::test

@@ -1,0 +1,220 @@
+#include "platform/anim/Transition.hpp"
+#include "platform/core/App.hpp"
+#include "platform/core/Clock.hpp"
+#include "platform/core/EventQueue.hpp"
+#include "platform/core/Options.hpp"
+#include "platform/display/Shapes.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/ui/Alert.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/ScrollView.hpp"
+#include "platform/ui/System.hpp"
+#include "platform/ui/TextField.hpp"
+
+#include <SDL.h>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+using namespace platform;
+using Phase = TouchEvent::Phase;
+
+namespace {
+struct UiTest : ::testing::Test {
+    std::shared_ptr<Group> root = std::make_shared<Group>();
+    void SetUp() override {
+        input().reset();
+        input().setRoot(root.get());
+        transitions().clear();
+    }
+    void TearDown() override {
+        input().reset();
+        transitions().clear();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            platform::clock().advanceFrame();
+            transitions().update();
+        }
+    }
+};
+
+std::shared_ptr<PushButton> button(Group* parent, int& releases, int& presses) {
+    PushButton::Options o;
+    o.parent = parent;
+    o.x = 100;
+    o.y = 100;
+    o.width = 40;
+    o.height = 20;
+    o.defaultFile = "missing-in-tests.png";
+    o.onRelease = [&](PushButton&) { ++releases; };
+    o.onPress = [&](PushButton&) { ++presses; };
+    return newButton(o);
+}
+} // namespace
+
+TEST_F(UiTest, ButtonReleasesOnlyInsideAndNotWhenCancelledOrDisabled) {
+    int releases = 0, presses = 0;
+    auto b = button(root.get(), releases, presses);
+    input().touch(Phase::Began, 100, 100);
+    EXPECT_TRUE(b->pressed());
+    input().touch(Phase::Moved, 300, 300); // the focus holds the touch even off the button
+    EXPECT_FALSE(b->pressed());
+    input().touch(Phase::Ended, 300, 300);
+    EXPECT_EQ(releases, 0);
+
+    input().touch(Phase::Began, 95, 102);
+    input().touch(Phase::Ended, 96, 101);
+    EXPECT_EQ(releases, 1);
+
+    input().touch(Phase::Began, 100, 100);
+    input().cancelAllTouches();
+    EXPECT_EQ(releases, 1);
+    EXPECT_FALSE(b->pressed());
+
+    b->setEnabled(false);
+    input().touch(Phase::Began, 100, 100);
+    input().touch(Phase::Ended, 100, 100);
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(presses, 3);
+}
+
+TEST_F(UiTest, ScrollViewTakesOverATouchBegunOnAChild) {
+    ScrollView::Options o;
+    o.parent = root.get();
+    o.width = 480;
+    o.height = 320;
+    o.verticalScrollDisabled = true;
+    o.rightPadding = 100;
+    auto sv = newScrollView(o);
+    // A row of tiles far wider than the view; each tile hands a horizontal drag to the view.
+    int tileReleases = 0;
+    for (int i = 0; i < 10; ++i) {
+        auto tile = newRect(nullptr, 60 + i * 120, 160, 100, 100);
+        std::weak_ptr<ScrollView> weak = sv;
+        tile->onTouch = [&, weak](const TouchEvent& e) {
+            if (e.phase == Phase::Began) {
+                input().setFocus(e.target, e.id);
+            } else if (e.phase == Phase::Moved && std::abs(e.x - e.xStart) > 5) {
+                if (auto v = weak.lock()) v->takeFocus(e);
+            } else if (e.phase == Phase::Ended) {
+                ++tileReleases;
+                input().setFocus(nullptr, e.id);
+            }
+            return true;
+        };
+        sv->add(tile);
+    }
+    EXPECT_DOUBLE_EQ(sv->scrollWidth(), 10 + 9 * 120 + 100 + 100);
+
+    input().touch(Phase::Began, 300, 160);
+    input().touch(Phase::Moved, 290, 160); // hand-over here
+    input().touch(Phase::Moved, 200, 160);
+    input().touch(Phase::Ended, 200, 160);
+    EXPECT_EQ(tileReleases, 0);
+    EXPECT_DOUBLE_EQ(sv->contentX(), -90);
+
+    // A drag far past the end stops at the content's extent plus the padding.
+    input().touch(Phase::Began, 470, 20);
+    input().touch(Phase::Moved, -5000, 20);
+    EXPECT_DOUBLE_EQ(sv->contentX(), 480 - sv->scrollWidth());
+    input().touch(Phase::Ended, -5000, 20);
+
+    sv->scrollToPosition(-200, 0, 300);
+    frames(30);
+    EXPECT_DOUBLE_EQ(sv->contentX(), -200);
+    sv->setHorizontalLocked(true);
+    input().touch(Phase::Began, 300, 20);
+    input().touch(Phase::Moved, 100, 20);
+    input().touch(Phase::Ended, 100, 20);
+    EXPECT_DOUBLE_EQ(sv->contentX(), -200);
+}
+
+TEST_F(UiTest, AlertsAreAnsweredByAResponderTheScriptOrCancelled) {
+    alerts().reset();
+    std::vector<int> answers;
+    alerts().setResponder([](const AlertInfo& a) -> std::optional<int> {
+        if (a.title == "Download") return 2;
+        return std::nullopt;
+    });
+    alerts().show({"Download", "Get the pack?", {"No", "Yes"}}, [&](int i) { answers.push_back(i); });
+    EXPECT_TRUE(answers.empty()); // never inside show
+    eventQueue().drain();
+    EXPECT_EQ(answers, std::vector<int>{2});
+
+    alerts().show({"Other", "?", {"OK"}}, [&](int i) { answers.push_back(i); });
+    auto script = parseInputScript("3 alert 1\n4 alert 9\n");
+    ASSERT_EQ(script.commands.size(), 2u);
+    ASSERT_NE(findInputVerb("alert"), nullptr);
+    EXPECT_TRUE((*findInputVerb("alert"))(script.commands[0]));
+    EXPECT_FALSE((*findInputVerb("alert"))(script.commands[1])); // nothing open any more
+    EXPECT_EQ(answers, (std::vector<int>{2, 1}));
+
+    auto h = alerts().show({"Third", "?", {"A", "B"}}, [&](int i) { answers.push_back(i); });
+    EXPECT_TRUE(h);
+    alerts().cancel(h);
+    EXPECT_FALSE(h);
+    EXPECT_EQ(answers.back(), 0);
+    EXPECT_EQ(alerts().history().size(), 3u);
+    alerts().reset();
+}
+
+TEST(SystemServices, OpensOnlyAddressesOfKnownFormsAndRecordsThem) {
+    auto& s = systemServices();
+    s.reset();
+    s.setAllowExternalOpen(false);
+    EXPECT_TRUE(s.openURL("https://example.org/page?a=1"));
+    EXPECT_TRUE(s.openURL("market://details?id=se.quorvel.brummo"));
+    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "https://x\n--help", "; rm -rf /"})
+        EXPECT_FALSE(s.openURL(bad)) << bad;
+    EXPECT_EQ(s.openedURLs().size(), 2u);
+    s.requestReview();
+    s.showAppPage("google", "se.quorvel.other");
+    EXPECT_EQ(s.reviewRequests(), 1);
+    EXPECT_EQ(s.appPages().at(0).appId, "se.quorvel.other");
+    s.reset();
+}
+
+TEST_F(UiTest, TextFieldEditsItsTextAndReportsPhases) {
+    std::vector<TextField::Phase> phases;
+    TextField::Options o;
+    o.parent = root.get();
+    o.x = 100;
+    o.y = 100;
+    o.maxLength = 6;
+    o.onEvent = [&](TextField&, const TextField::Event& e) { phases.push_back(e.phase); };
+    auto f = newTextField(o);
+    TextField::feedText("ignored");
+    EXPECT_EQ(f->text(), "");
+    input().touch(Phase::Began, 100, 100);
+    input().touch(Phase::Ended, 100, 100);
+    ASSERT_TRUE(f->focused());
+    TextField::feedText("ab\x01");
+    TextField::feedText("\xC3\xA9"); // é counts as one character
+    TextField::feedKey("backspace");
+    EXPECT_EQ(f->text(), "ab");
+    TextField::feedText("cdefgh"); // would pass the limit: refused whole
+    EXPECT_EQ(f->text(), "ab");
+    TextField::feedKey("enter");
+    f->blur();
+    using P = TextField::Phase;
+    EXPECT_EQ(phases, (std::vector<P>{P::Began, P::Editing, P::Editing, P::Editing, P::Submitted, P::Ended}));
+}
+
+TEST_F(UiTest, TextFieldHearsTheWindowsTypedText) {
+    TextField::Options o;
+    o.parent = root.get();
+    auto f = newTextField(o);
+    f->focus();
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", "Zo");
+    app().handleSdlEvent(e);
+    SDL_Event back{};
+    back.type = SDL_KEYDOWN;
+    back.key.keysym.sym = SDLK_BACKSPACE;
+    app().handleSdlEvent(back);
+    EXPECT_EQ(f->text(), "Z");
+    f->blur();
+    app().handleSdlEvent(e); // nobody has the keyboard: nothing changes
+    EXPECT_EQ(f->text(), "Z");
+}
