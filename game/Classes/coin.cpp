@@ -1,7 +1,10 @@
 #include "Classes/coin.hpp"
 
 #include "Classes/Globals.hpp"
+#include "Classes/Manager.hpp"
+#include "Classes/Utils.hpp"
 #include "Configs/EngineConfig.hpp"
+#include "platform/anim/Timer.hpp"
 #include "platform/anim/Transition.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/core/Log.hpp"
@@ -10,20 +13,7 @@ namespace game::coin {
 
 namespace {
 
-std::function<void()>& gemCounterUpdate() {
-    static std::function<void()> update;
-    return update;
-}
-
-struct Sounds {
-    platform::Sound coin, redcoin;
-};
-Sounds& sounds() {
-    static Sounds s;
-    return s;
-}
-
-// The race's sound table when it gave one; otherwise the file is loaded for this one play.
+// The race scene's sound table; without one (a test, a race not set up) the file is loaded for this play.
 void play(const platform::Sound& given, const std::string& file, int fromChannel) {
     platform::Audio& audio = platform::audio();
     platform::Sound sound = given ? given : audio.loadSound("Resource/Sounds/" + file);
@@ -43,14 +33,6 @@ void bob(const std::weak_ptr<platform::DisplayObject>& weak, double restingY) {
 }
 
 } // namespace
-
-void setSounds(platform::Sound coin, platform::Sound redcoin) {
-    sounds() = {std::move(coin), std::move(redcoin)};
-}
-
-void setGemCounterUpdate(std::function<void()> update) {
-    gemCounterUpdate() = std::move(update);
-}
 
 std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::DisplayObject>& instance,
                                                 plankmap::Map& map) {
@@ -88,18 +70,23 @@ std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::
             else
                 platform::logWarning("Game",
                                      "red gem " + std::to_string(rec->gemID) + " has no progress slot");
-            play(sounds().redcoin, "redcoin.mp3", 6);
+            play(Manager::sounds().redcoin, "redcoin.mp3", 6);
             gems += EngineConfig.bigGemValue;
         } else {
-            play(sounds().coin, "coin.mp3", 5);
+            play(Manager::sounds().coin, "coin.mp3", 5);
             gems += 1;
         }
-        if (auto& update = gemCounterUpdate()) update();
+        updateGemCounter(false);
         if (auto object = weak.lock()) {
             platform::transitions().cancel(object.get());
             object->removeSelf();
         }
-        c.self.removeSelf();
+        // The body goes once this step's contacts are handed out, so that the car's own handler still
+        // hears this one (its red-gem burst); the taken flag keeps later contacts from counting.
+        std::weak_ptr<platform::physics::Body> gemBody = c.self.shared_from_this();
+        platform::timers().performWithDelay(0, [gemBody](const platform::TimerEvent&) {
+            if (auto b = gemBody.lock()) b->removeSelf();
+        });
     };
     return instance;
 }

@@ -8,6 +8,7 @@
 #include "Configs/Physics/customShapes.hpp"
 #include "game/Classes/GameTestEnv.hpp"
 #include "game/Classes/com/fernhollow/MapTestSupport.hpp"
+#include "platform/anim/Timer.hpp"
 #include "platform/anim/Transition.hpp"
 #include "platform/audio/RecordingAudio.hpp"
 
@@ -44,10 +45,10 @@ class MapObjectsTest : public game::test::GameTest {
         previousAudio = platform::setAudio(std::move(rec));
         platform::transitions().clear();
         game::obstacles::stopPhysics();
-        game::coin::setGemCounterUpdate([this] { ++counterUpdates; });
+        platform::timers().clear();
     }
     void TearDown() override {
-        game::coin::setGemCounterUpdate({});
+        platform::timers().clear();
         plankmap::setCarPartReader({});
         platform::transitions().clear();
         map.reset();
@@ -98,7 +99,6 @@ class MapObjectsTest : public game::test::GameTest {
     std::shared_ptr<plankmap::Map> map;
     platform::RecordingAudio* audio = nullptr;
     std::unique_ptr<platform::Audio> previousAudio;
-    int counterUpdates = 0;
 };
 
 } // namespace
@@ -109,13 +109,18 @@ TEST_F(MapObjectsTest, ChassisAndWheelOfThePlayerTouchingABlueGemInOneStepCountO
     auto gem = map->findObject("gem");
     auto gemBody = plankmap::mapRecord(*gem)->body.lock();
     ASSERT_TRUE(gemBody && gemBody->isSensor(0));
-    part("car1", true, 222, 200);
-    part("wheel", true, 222, 205);
+    int heard = 0; // the car's own handlers still hear the gem (the red-gem burst relies on it)
+    for (auto body : {part("car1", true, 222, 200), part("wheel", true, 222, 205)})
+        body->onCollision = [&heard](const phys::Collision& c) {
+            auto* rec = plankmap::mapRecord(c.other);
+            if (c.phase == phys::Phase::Began && rec && rec->type == "coin") ++heard;
+        };
     world->step();
     EXPECT_EQ(game::gems, 5);
-    EXPECT_EQ(counterUpdates, 1);
+    EXPECT_EQ(heard, 2);
     EXPECT_EQ(plays("coin.mp3", 5), 1);
     EXPECT_TRUE(gem->removed());
+    platform::timers().update();
     EXPECT_TRUE(gemBody->removed());
     EXPECT_EQ(map->findObject("gem"), nullptr);
     world->step();
