@@ -447,3 +447,27 @@ TEST_F(MapTest, LayersAreRestackedByTheLowerEdgesOfTheirObjects) {
         order.push_back(o->name);
     EXPECT_EQ(order, (std::vector<std::string>{"high", "low", "tall"}));
 }
+
+TEST_F(MapTest, AutoShapeTracesThePictureAndTurnedShapesTurnTheirBodies) {
+    CapturedWarnings warnings;
+    phys::World world(0, 0);
+    json dynamic = json::array({prop("bodyType", "dynamic"), prop("density", 1)});
+    json traced = dynamic;
+    traced.push_back(prop("autoShape", 1));
+    json turned = polygon("turned", {{0, 0}, {100, 0}, {100, 50}}, json::array({prop("bodyType", "static")}));
+    turned["rotation"] = 90;
+    auto r = plankmap::newMap(
+        level({{"Objects", json::array({tile("box", "", kBlueGem, 0, 100, 40, 40, dynamic),
+                                        tile("gem", "", kBlueGem, 0, 100, 40, 40, traced), turned})}}),
+        "Resource", "pack", 1, &world);
+    auto mass = [&](const char* name) {
+        return plankmap::mapRecord(*r.map->findObject(name))->body.lock()->mass();
+    };
+    EXPECT_NEAR(mass("box"), 1600 / 900.0, 1e-3);
+    // The gem picture is a stone with transparent corners: its outline holds well under the full box.
+    EXPECT_LT(mass("gem"), 0.9 * mass("box"));
+    EXPECT_GT(mass("gem"), 0.3 * mass("box"));
+    EXPECT_NEAR(plankmap::mapRecord(*r.map->findObject("turned"))->body.lock()->rotation(), 90,
+                1e-4); // Box2D floats
+    EXPECT_EQ(warnings.all(), "");
+}
