@@ -297,8 +297,8 @@ race::RaceHooks makeHooks(Race& r) {
         r.parallax->y = y;
         r.parallax->fill.x = -offset; // the backdrop drifts left as the car goes right
     };
-    h.showTime = [&r](double ms) { r.myTimer->setText(" " + getTimerString(ms)); };
-    h.showBestTime = [&r](double ms) { r.bestTimer->setText(" " + getTimerString(ms)); };
+    h.showTime = [&r](double ms) { r.myTimer->setText(getTimerString(ms)); };
+    h.showBestTime = [&r](double ms) { r.bestTimer->setText(getTimerString(ms)); };
     h.toast = [](int id) {
         auto t = toastMessagingService::createMessage(Translation::getString(id));
         if (t) t->showDialogue();
@@ -412,6 +412,12 @@ race::RaceSession* session() {
 bool buildFailed() {
     return failed();
 }
+ghostCar* ghost() {
+    return current() ? current()->ghost.get() : nullptr;
+}
+car* playerCar() {
+    return current() ? current()->player.get() : nullptr;
+}
 int restartCounter() {
     return restarts();
 }
@@ -467,7 +473,6 @@ bool onCreateScene(const CreateParams& params) {
     r.world = std::make_unique<ph::World>(0, 30);
     r.timers = std::make_unique<race::PlatformTimers>(platform::timers(), platform::clock());
     ph::World* w = r.world.get();
-    platform::app().setPhysicsHook([w] { w->step(); });
 
     // 7., 8. The level map.
     const std::string path = "Resource/" + r.appId + "/Levels/world" + std::to_string(levelId) + ".json";
@@ -477,7 +482,7 @@ bool onCreateScene(const CreateParams& params) {
         logMapError(path, "no level-map loader is installed", "nil");
         return false;
     }
-    race::MapLoad load = race::mapLoader()(*level, "Resource", r.appId, *w);
+    race::MapLoad load = race::mapLoader()(*level, "Resource", r.appId, levelId, *w);
     if (!load.map) {
         logMapError(path, load.error, "table");
         return false;
@@ -628,7 +633,7 @@ bool onCreateScene(const CreateParams& params) {
                               platform::TextAlign::Right, 0.5);
     r.myBestHeading->anchorY = 0;
     const double best = carLevelProgress[r.appId][std::to_string(levelId)].time;
-    r.bestTimer = hudText(r.groupUI.get(), best == 0 ? " -" : " " + getTimerString(best), mid, second,
+    r.bestTimer = hudText(r.groupUI.get(), best == 0 ? "-" : getTimerString(best), mid, second,
                           platform::TextAlign::Left, 0.5);
     r.bestTimer->anchorY = 0;
 
@@ -655,6 +660,7 @@ bool onCreateScene(const CreateParams& params) {
     f.theme = r.theme;
     f.version = appVersion();
     f.statsURL = EngineConfig.statsURL;
+    if (services().packNumber) f.packNumber = services().packNumber(r.appId);
     f.autodrive = r.autodrive;
     f.statsMuted = isSimulator() || isDebugDevice();
     f.restartCounter = restarts();
@@ -672,6 +678,8 @@ bool onCreateScene(const CreateParams& params) {
         ai.push_back(c.get());
     r.session =
         std::make_unique<race::RaceSession>(f, *r.store, makeHooks(r), *r.player, ai, r.controls->state());
+    // Physics runs from set-up on, so the cars fall onto the track while the scene comes on screen.
+    platform::app().setPhysicsHook([w] { w->step(); });
     current() = std::move(owned);
     failed() = false;
     return true;

@@ -35,8 +35,9 @@ struct MapLoad {
     std::unique_ptr<RaceMap> map;
     std::string error;
 };
-using MapLoader = std::function<MapLoad(const nlohmann::json& level, const std::string& imageDir,
-                                        const std::string& appId, platform::physics::World& world)>;
+using MapLoader =
+    std::function<MapLoad(const nlohmann::json& level, const std::string& imageDir, const std::string& appId,
+                          int levelId, platform::physics::World& world)>;
 /// The level-map loader installs itself here.
 void setMapLoader(MapLoader loader);
 const MapLoader& mapLoader();
