@@ -1,8 +1,11 @@
 // The game's entry: reads the simulator's command line, brings up the platform and runs start-up.
 #include "Classes/Globals.hpp"
 #include "Classes/Intro.hpp"
+#include "Classes/Manager.hpp"
 #include "Classes/Startup.hpp"
 #include "Configs/EngineConfig.hpp"
+#include "Scenes/GameScene.hpp"
+#include "Scenes/MenuScene.hpp"
 #include "Widgets/ParentLock.hpp"
 #include "Widgets/toastMessagingService.hpp"
 #include "config.hpp"
@@ -13,7 +16,6 @@
 #include "platform/fs/Files.hpp"
 #include "platform/scene/SceneManager.hpp"
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -30,31 +32,17 @@ void linkFolders() {
 
 void registerScenes() {
     platform::sceneManager().registerScene<game::ParentLock>(game::ParentLock::kSceneName);
+    platform::sceneManager().registerScene<game::MenuScene>(game::MenuScene::kSceneName);
+    game::registerRaceScenes();
+    game::registerGlobal("levelId", [](const nlohmann::json& v) {
+        if (!v.is_number_integer()) return false;
+        game::levelId = v.get<int>();
+        return true;
+    });
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    auto parsed = platform::parseOptions(argc, argv);
-    if (!parsed.ok()) {
-        std::fprintf(stderr, "brummo: %s\n\n%s", parsed.error.c_str(), platform::usageText().c_str());
-        return 2;
-    }
-    const platform::Options& options = parsed.options;
-    if (options.help) {
-        std::fputs(platform::usageText().c_str(), stdout);
-        return 0;
-    }
-    if (!options.dataDir.empty()) platform::fs::setDataDir(options.dataDir);
+bool setUp(const platform::Options& options) {
     if (!options.serverUrl.empty()) game::setServerBase(options.serverUrl);
-
-    auto& app = platform::app();
-    bool ready = app.init(options, [](int w, int h, double& cw, double& ch) {
-        auto area = game::config::contentAreaFor(w, h);
-        cw = area.width;
-        ch = area.height;
-    });
-    if (!ready) return 1;
     platform::device().setBuildInfo(std::string(game::config::kAppVersion),
                                     std::string(game::config::kPackageId));
     linkFolders();
@@ -84,8 +72,15 @@ int main(int argc, char** argv) {
 
     for (const auto& [name, value] : options.sets)
         game::setGlobal(name, nlohmann::json::parse(value, nullptr, false));
+    return true;
+}
 
-    int status = app.run();
-    if (options.headless) std::puts(app.statusLine().c_str());
-    return status;
+} // namespace
+
+int main(int argc, char** argv) {
+    return platform::runMain(argc, argv, setUp, [](int w, int h, double& cw, double& ch) {
+        auto area = game::config::contentAreaFor(w, h);
+        cw = area.width;
+        ch = area.height;
+    });
 }

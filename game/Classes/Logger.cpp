@@ -2,6 +2,7 @@
 
 #include "Classes/Globals.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <nlohmann/json.hpp>
 
@@ -157,6 +158,7 @@ void Logger::reset() {
     levels_["_global"] = LogLevel::Log;
     lastLog_.clear();
     deviceLog_.clear();
+    deviceLogLines_ = 0;
     simulator_ = false;
     shortPaths_ = false;
 }
@@ -203,7 +205,7 @@ void Logger::printLogLevels() {
     if (console_)
         console_(out);
     else
-        std::printf("%s\n", out.c_str());
+        std::fprintf(stderr, "%s\n", out.c_str());
 }
 
 std::string Logger::LASTLOG() const {
@@ -249,10 +251,18 @@ void Logger::emitWithSuffix(LogLevel level, std::string_view tag, const std::str
     if (console_)
         console_(lastLog_);
     else
-        std::printf("%s\n", lastLog_.c_str());
+        std::fprintf(stderr, "%s\n", lastLog_.c_str());
     if (!simulator_) {
+        // A table spans several lines; the bound counts lines, dropping whole entries from the old end.
+        auto linesOf = [](const std::string& entry) {
+            return 1 + static_cast<size_t>(std::count(entry.begin(), entry.end(), '\n'));
+        };
+        deviceLogLines_ += linesOf(line);
         deviceLog_.push_front(std::move(line));
-        if (deviceLog_.size() > kDeviceLogLines) deviceLog_.pop_back();
+        while (deviceLogLines_ > kDeviceLogLines && deviceLog_.size() > 1) {
+            deviceLogLines_ -= linesOf(deviceLog_.back());
+            deviceLog_.pop_back();
+        }
     }
 }
 

@@ -145,12 +145,12 @@ class Logger {
     void setSimulator(bool simulator);
     /// Short source paths (simulator and developer test devices).
     void setShortPaths(bool shortPaths);
-    /// Where printed lines go; standard output by default.
+    /// Where printed lines go; standard error by default, so that standard output stays the run's own.
     void setConsole(std::function<void(std::string_view)> console);
     /// Back to the state at load: global level LOG, no tag levels, no last line, empty device log.
     void reset();
 
-    /// Newest lines the device log keeps.
+    /// Newest lines the device log keeps (a table's lines count one by one).
     static constexpr size_t kDeviceLogLines = 2000;
 
   private:
@@ -178,6 +178,7 @@ class Logger {
     std::map<std::string, LogLevel> levels_;
     std::string lastLog_;
     std::deque<std::string> deviceLog_;
+    size_t deviceLogLines_ = 0;
     bool simulator_ = false;
     bool shortPaths_ = false;
     std::function<void(std::string_view)> console_;

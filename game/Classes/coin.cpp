@@ -1,28 +1,22 @@
 #include "Classes/coin.hpp"
 
 #include "Classes/Globals.hpp"
+#include "Classes/Manager.hpp"
+#include "Classes/Utils.hpp"
 #include "Configs/EngineConfig.hpp"
+#include "platform/anim/Timer.hpp"
 #include "platform/anim/Transition.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/core/Log.hpp"
-
-#include <map>
 
 namespace game::coin {
 
 namespace {
 
-std::function<void()>& gemCounterUpdate() {
-    static std::function<void()> update;
-    return update;
-}
-
-// The two gem sounds, loaded once per audio backend.
-void play(const std::string& file, int fromChannel) {
-    static std::map<const platform::Audio*, std::map<std::string, platform::Sound>> cache;
+// The race scene's sound table; without one (a test, a race not set up) the file is loaded for this play.
+void play(const platform::Sound& given, const std::string& file, int fromChannel) {
     platform::Audio& audio = platform::audio();
-    auto& sound = cache[&audio][file];
-    if (!sound) sound = audio.loadSound("Resource/Sounds/" + file);
+    platform::Sound sound = given ? given : audio.loadSound("Resource/Sounds/" + file);
     int channel = audio.findFreeChannel(fromChannel);
     if (channel > 0) audio.play(sound, channel);
 }
@@ -39,10 +33,6 @@ void bob(const std::weak_ptr<platform::DisplayObject>& weak, double restingY) {
 }
 
 } // namespace
-
-void setGemCounterUpdate(std::function<void()> update) {
-    gemCounterUpdate() = std::move(update);
-}
 
 std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::DisplayObject>& instance,
                                                 plankmap::Map& map) {
@@ -80,18 +70,23 @@ std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::
             else
                 platform::logWarning("Game",
                                      "red gem " + std::to_string(rec->gemID) + " has no progress slot");
-            play("redcoin.mp3", 6);
+            play(Manager::sounds().redcoin, "redcoin.mp3", 6);
             gems += EngineConfig.bigGemValue;
         } else {
-            play("coin.mp3", 5);
+            play(Manager::sounds().coin, "coin.mp3", 5);
             gems += 1;
         }
-        if (auto& update = gemCounterUpdate()) update();
+        updateGemCounter(false);
         if (auto object = weak.lock()) {
             platform::transitions().cancel(object.get());
             object->removeSelf();
         }
-        c.self.removeSelf();
+        // The body goes once this step's contacts are handed out, so that the car's own handler still
+        // hears this one (its red-gem burst); the taken flag keeps later contacts from counting.
+        std::weak_ptr<platform::physics::Body> gemBody = c.self.shared_from_this();
+        platform::timers().performWithDelay(0, [gemBody](const platform::TimerEvent&) {
+            if (auto b = gemBody.lock()) b->removeSelf();
+        });
     };
     return instance;
 }

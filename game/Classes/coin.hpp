@@ -3,10 +3,11 @@
 // the level's progress record and is not placed again.
 //
 //   game::coin::create(object, map);           // what `map.extend({"coin"})` does for each gem
-//   game::coin::setGemCounterUpdate([] { game::updateGemCounter(false); });
+//
+// A taken gem leaves the display at once and loses its body on the next timer update, after the car's
+// own handlers have heard the contact. Sounds come from the race scene's table (`Manager::sounds()`).
 #include "Classes/com/fernhollow/plankmap.hpp"
 
-#include <functional>
 #include <memory>
 
 namespace game::coin {
@@ -15,7 +16,5 @@ namespace game::coin {
 /// without an object.
 std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::DisplayObject>& instance,
                                                 plankmap::Map& map);
-/// What runs after a gem changed `gems` (the gem counter's update without its sounds).
-void setGemCounterUpdate(std::function<void()> update);
 
 } // namespace game::coin

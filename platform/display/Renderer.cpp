@@ -92,7 +92,8 @@ bool sampleAffine(SDL_Surface* s, SDL_Rect sr, double x, double y, double w, dou
             }
             // Premultiplied bilinear (weights sum to 256), so transparent texels do not darken the edge.
             Uint32 w00 = ((256 - wx) * (256 - wy)) >> 8, w10 = (wx * (256 - wy)) >> 8,
-                   w01 = ((256 - wx) * wy) >> 8, w11 = (wx * wy) >> 8;
+                   w01 = ((256 - wx) * wy) >> 8;
+            Uint32 w11 = 256 - w00 - w10 - w01; // all four sum to exactly 256, so solid stays solid
             Uint32 m00 = (p00 >> 24) * w00, m10 = (p10 >> 24) * w10, m01 = (p01 >> 24) * w01,
                    m11 = (p11 >> 24) * w11;
             Uint32 Ap = m00 + m10 + m01 + m11; // alpha x 256
@@ -195,7 +196,17 @@ void TextureHandle::reset(SDL_Texture* t) {
     generation_ = t ? g_liveGeneration : 0;
 }
 
-Texture::Texture(SurfacePtr surface, std::string key) : surface_(std::move(surface)), key_(std::move(key)) {}
+namespace {
+std::uint64_t g_lastTextureId = 0;
+}
+
+Texture::Texture(SurfacePtr surface, std::string key)
+    : surface_(std::move(surface)), key_(std::move(key)), id_(++g_lastTextureId) {}
+
+void Texture::touch() {
+    dirty_ = true;
+    id_ = ++g_lastTextureId;
+}
 
 int Texture::pixelWidth() const {
     return surface_ ? surface_->w : 0;
@@ -335,7 +346,7 @@ bool Renderer::blitAffine(Texture& tex, const SDL_Rect* srcRect, double x, doubl
     }
     // A picture drawn with the same turn and scale as in the previous frame is kept turned, so that a
     // still scene costs plain blits; only its position may change (to whole pixels).
-    RotatedKey key{&tex,
+    RotatedKey key{tex.id(),
                    sr.x,
                    sr.y,
                    sr.w,
@@ -344,6 +355,10 @@ bool Renderer::blitAffine(Texture& tex, const SDL_Rect* srcRect, double x, doubl
                    std::lround(m.b * w * 64),
                    std::lround(m.c * h * 64),
                    std::lround(m.d * h * 64)};
+    // Positions are compared by where the box's corner lands, so two draws of one picture at different
+    // local offsets (an embossed text's copies) each land in their own place.
+    double cornerX, cornerY;
+    m.apply(x, y, cornerX, cornerY);
     Rotated& e = rotated_[key];
     bool seenBefore = e.lastFrame + 1 >= frame_ && e.lastFrame != 0;
     e.lastFrame = frame_;
@@ -368,8 +383,8 @@ bool Renderer::blitAffine(Texture& tex, const SDL_Rect* srcRect, double x, doubl
                 e.texture = std::make_shared<Texture>(std::move(out), "turned");
                 e.originX = ox;
                 e.originY = oy;
-                e.tx = m.tx;
-                e.ty = m.ty;
+                e.tx = cornerX;
+                e.ty = cornerY;
             }
         }
     }
@@ -377,8 +392,8 @@ bool Renderer::blitAffine(Texture& tex, const SDL_Rect* srcRect, double x, doubl
     if (e.texture) {
         SDL_Surface* turned = e.texture->surface();
         blendUnscaled(turned, {0, 0, turned->w, turned->h}, d,
-                      e.originX + static_cast<int>(std::lround(m.tx - e.tx)),
-                      e.originY + static_cast<int>(std::lround(m.ty - e.ty)), clip, k, tint);
+                      e.originX + static_cast<int>(std::lround(cornerX - e.tx)),
+                      e.originY + static_cast<int>(std::lround(cornerY - e.ty)), clip, k, tint);
         ++stats_.drawn;
         return true;
     }

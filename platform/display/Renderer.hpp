@@ -64,7 +64,9 @@ class Texture {
     /// The name given at creation.
     const std::string& key() const { return key_; }
     /// Marks the pixels changed so that the next draw uploads them again.
-    void touch() { dirty_ = true; }
+    void touch();
+    /// A number no other picture (nor this one before its last change) has had.
+    std::uint64_t id() const { return id_; }
 
   private:
     friend class Renderer;
@@ -72,6 +74,7 @@ class Texture {
     std::string key_;
     TextureHandle handle_;
     bool dirty_ = true;
+    std::uint64_t id_ = 0;
 };
 
 /// Draws into the current target (the screen or a snapshot) for `DisplayObject::draw`. World transforms
@@ -160,7 +163,7 @@ class Renderer {
     Stats stats_;
     std::vector<DrawCall>* recording_ = nullptr;
     struct RotatedKey {
-        const Texture* texture;
+        std::uint64_t texture; // its id: an address may be reused by a later picture
         int sx, sy, sw, sh;
         long a, b, c, d; // the box's screen edges in 1/64 pixel
         auto operator<=>(const RotatedKey&) const = default;
@@ -168,7 +171,7 @@ class Renderer {
     struct Rotated {
         std::shared_ptr<Texture> texture;
         int originX = 0, originY = 0;
-        double tx = 0, ty = 0;
+        double tx = 0, ty = 0; // where the box's corner landed when it was drawn
         std::uint64_t lastFrame = 0;
     };
     std::map<RotatedKey, Rotated> rotated_;

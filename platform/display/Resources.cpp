@@ -9,29 +9,25 @@
 
 namespace platform {
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace {
-std::string& rootRef() {
-    static std::string root = BRUMMO_RESOURCE_DIR;
-    return root;
-}
 std::array<std::string, 4>& baseDirs() {
     static std::array<std::string, 4> dirs;
     return dirs;
 }
 bool isFile(const std::string& p) {
     std::error_code ec;
-    return !p.empty() && fs::is_regular_file(p, ec);
+    return !p.empty() && stdfs::is_regular_file(p, ec);
 }
 } // namespace
 
-const std::string& resourceRoot() {
-    return rootRef();
+std::string resourceRoot() {
+    return fs::resourceDir().string();
 }
 
 void setResourceRoot(const std::string& dir) {
-    rootRef() = dir;
+    fs::setResourceDir(dir);
 }
 
 void setBaseDirectory(BaseDir base, const std::string& dir) {
@@ -40,20 +36,20 @@ void setBaseDirectory(BaseDir base, const std::string& dir) {
 
 std::string baseDirectory(BaseDir base) {
     const std::string& d = baseDirs()[static_cast<int>(base)];
-    return base == BaseDir::Resource || d.empty() ? resourceRoot() : d;
+    return d.empty() ? fs::baseDir(base).string() : d;
 }
 
 std::string resolvePath(const std::string& path, BaseDir base) {
     if (path.empty()) return path;
-    fs::path p(path);
+    stdfs::path p(path);
     if (p.is_absolute()) return path;
-    return (fs::path(baseDirectory(base)) / p).string();
+    return (stdfs::path(baseDirectory(base)) / p).string();
 }
 
 ImageVariant chooseImageVariant(const std::string& fullPath, double contentScale) {
-    fs::path p(fullPath);
+    stdfs::path p(fullPath);
     auto variant = [&](const char* suffix) {
-        fs::path v = p.parent_path() / (p.stem().string() + suffix + p.extension().string());
+        stdfs::path v = p.parent_path() / (p.stem().string() + suffix + p.extension().string());
         return v.string();
     };
     std::string x4 = variant("@4x"), x2 = variant("@2x");
@@ -71,7 +67,7 @@ bool imageExists(const std::string& path, BaseDir base) {
 }
 
 std::string resolveFontPath(const std::string& name) {
-    const std::string& root = resourceRoot();
+    const std::string root = resourceRoot();
     std::string candidate;
     if (name.empty() || name == kSystemFont) {
         candidate = root + "/Fonts/DejaVuSans.ttf";

@@ -1,16 +1,18 @@
 #pragma once
+#include "platform/fs/Files.hpp"
+
 #include <string>
 
 namespace platform {
 
-/// Where a relative path is looked up.
-enum class BaseDir { Resource, Documents, Caches, Temporary };
+/// Where a relative path is looked up: the files layer's four folders.
+using BaseDir = fs::BaseDir;
 
-/// The resource tree pictures and fonts are read from (BRUMMO_RESOURCE_DIR until set).
-const std::string& resourceRoot();
-/// Points the resource tree at another folder (tests, packaged builds).
+/// The resource tree pictures and fonts are read from: the files layer's resource directory.
+std::string resourceRoot();
+/// Points the resource tree at another folder (tests, packaged builds), for the files layer too.
 void setResourceRoot(const std::string& dir);
-/// Tells the display where a base directory lives; an unset one reads as the resource tree.
+/// Overrides where the display finds a base directory; unset ones are the files layer's.
 void setBaseDirectory(BaseDir base, const std::string& dir);
 /// The folder of a base directory.
 std::string baseDirectory(BaseDir base);

@@ -13,6 +13,8 @@ namespace {
 
 // Past this many pixels a side the raster is drawn coarser and stretched.
 constexpr double kMaxRasterSide = 4096;
+// Past this many pixels a shape is drawn only around the part in view.
+constexpr double kMaxWholeArea = 2048.0 * 2048.0;
 
 struct CairoSurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
@@ -148,12 +150,11 @@ void ShapeObject::setHeight(double h) {
     changed();
 }
 
-bool ShapeObject::rasterise(double sx, double sy) const {
+bool ShapeObject::rasterise(double sx, double sy, const Box& region) const {
     bool hasStroke = stroke.kind != Paint::Kind::None && strokeWidth > 0;
     Box g = geometryBox();
-    double margin = (hasStroke ? strokeWidth / 2 : 0);
-    double x0 = g.x0 - margin - 1 / sx, y0 = g.y0 - margin - 1 / sy;
-    double bw = (g.x1 - g.x0) + 2 * margin + 2 / sx, bh = (g.y1 - g.y0) + 2 * margin + 2 / sy;
+    double x0 = region.x0, y0 = region.y0;
+    double bw = region.x1 - region.x0, bh = region.y1 - region.y0;
     double px = std::ceil(bw * sx), py = std::ceil(bh * sy);
     if (px > kMaxRasterSide) sx *= kMaxRasterSide / px, px = kMaxRasterSide;
     if (py > kMaxRasterSide) sy *= kMaxRasterSide / py, py = kMaxRasterSide;
@@ -201,6 +202,12 @@ void ShapeObject::draw(Renderer& r, const Affine& world, double alpha) const {
             return;
         }
     }
+    if (isBox() && !hasStroke && fill.kind == Paint::Kind::Image && fill.texture && fill.scaleX == 1 &&
+        fill.scaleY == 1 && fill.x == 0 && fill.y == 0) {
+        // One copy over the whole box: the picture itself, at any turn.
+        r.drawTexture(*fill.texture, nullptr, 0, 0, width(), height(), world, alpha);
+        return;
+    }
     if (fill.kind == Paint::Kind::None && !hasStroke) return;
     Box g = geometryBox();
     double m = hasStroke ? strokeWidth / 2 + 1 : 1;
@@ -210,13 +217,49 @@ void ShapeObject::draw(Renderer& r, const Affine& world, double alpha) const {
     }
     double sx = std::hypot(world.a, world.b), sy = std::hypot(world.c, world.d);
     if (sx <= 0 || sy <= 0) return;
+    Box whole{g.x0 - m + 1 - 1 / sx, g.y0 - m + 1 - 1 / sy, g.x1 + m - 1 + 1 / sx, g.y1 + m - 1 + 1 / sy};
+    Box region = whole;
+    // A shape much larger than the screen (a level's terrain) is drawn only around the part in view, with
+    // a margin so that scrolling does not redraw it every frame.
+    double fullW = (whole.x1 - whole.x0) * sx, fullH = (whole.y1 - whole.y0) * sy;
+    bool windowed = fullW * fullH > kMaxWholeArea || fullW > kMaxRasterSide || fullH > kMaxRasterSide;
+    if (windowed) {
+        Affine inv = world.inverse();
+        double xs[4], ys[4];
+        double tw = r.targetWidth(), th = r.targetHeight();
+        inv.apply(-tw / 4, -th / 4, xs[0], ys[0]);
+        inv.apply(tw * 1.25, -th / 4, xs[1], ys[1]);
+        inv.apply(tw * 1.25, th * 1.25, xs[2], ys[2]);
+        inv.apply(-tw / 4, th * 1.25, xs[3], ys[3]);
+        region = {std::max(whole.x0, *std::min_element(xs, xs + 4)),
+                  std::max(whole.y0, *std::min_element(ys, ys + 4)),
+                  std::min(whole.x1, *std::max_element(xs, xs + 4)),
+                  std::min(whole.y1, *std::max_element(ys, ys + 4))};
+        if (region.x0 >= region.x1 || region.y0 >= region.y1) return;
+    }
     // Keep the raster while the scale stays within about 15% of it, so a slow zoom does not redraw it
     // every frame; the texture is stretched in between.
     bool scaleOk = raster_ && sx / rasterSx_ > 0.87 && sx / rasterSx_ < 1.15 && sy / rasterSy_ > 0.87 &&
                    sy / rasterSy_ < 1.15;
-    if (!scaleOk || rasterRevision_ != revision_ || !(rasterFill_ == fill) || !(rasterStroke_ == stroke) ||
-        rasterStrokeWidth_ != strokeWidth) {
-        if (!rasterise(sx, sy)) return;
+    bool covers = true;
+    if (windowed && raster_) {
+        // The part in view (without the margin) must still lie inside what was drawn.
+        Affine inv = world.inverse();
+        double xs[4], ys[4];
+        double tw = r.targetWidth(), th = r.targetHeight();
+        inv.apply(0, 0, xs[0], ys[0]);
+        inv.apply(tw, 0, xs[1], ys[1]);
+        inv.apply(tw, th, xs[2], ys[2]);
+        inv.apply(0, th, xs[3], ys[3]);
+        double vx0 = std::max(whole.x0, *std::min_element(xs, xs + 4)),
+               vy0 = std::max(whole.y0, *std::min_element(ys, ys + 4));
+        double vx1 = std::min(whole.x1, *std::max_element(xs, xs + 4)),
+               vy1 = std::min(whole.y1, *std::max_element(ys, ys + 4));
+        covers = vx0 >= boxX_ && vy0 >= boxY_ && vx1 <= boxX_ + boxW_ && vy1 <= boxY_ + boxH_;
+    }
+    if (!scaleOk || !covers || rasterRevision_ != revision_ || !(rasterFill_ == fill) ||
+        !(rasterStroke_ == stroke) || rasterStrokeWidth_ != strokeWidth) {
+        if (!rasterise(sx, sy, region)) return;
         rasterRevision_ = revision_;
         rasterFill_ = fill;
         rasterStroke_ = stroke;

@@ -44,6 +44,8 @@ class ShapeObject : public DisplayObject {
 
     /// Times the cached texture was redrawn (tests).
     int rasterCount() const { return rasterCount_; }
+    /// The cached texture of the last draw (tests); null before the first.
+    const std::shared_ptr<Texture>& texture() const { return raster_; }
 
   protected:
     /// The geometry's own extent in local units, before the outline.
@@ -60,7 +62,7 @@ class ShapeObject : public DisplayObject {
     void changed() { ++revision_; }
 
   private:
-    bool rasterise(double sx, double sy) const;
+    bool rasterise(double sx, double sy, const Box& region) const;
     mutable std::shared_ptr<Texture> raster_;
     mutable double rasterSx_ = 0, rasterSy_ = 0, boxX_ = 0, boxY_ = 0, boxW_ = 0, boxH_ = 0;
     mutable long rasterRevision_ = -1;

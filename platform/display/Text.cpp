@@ -227,7 +227,7 @@ void TextObject::layout() {
         if (TTF_Font* f = openFont(path, pt)) faces.push_back({path, f});
     };
     addFace(resolveFontPath(options_.font));
-    const std::string& root = resourceRoot();
+    const std::string root = resourceRoot();
     for (const char* name :
          {"/Fonts/DejaVuSans.ttf", "/Fonts/NanumGothic.ttf", "/Fonts/DroidSansFallbackFull.ttf"}) {
         std::error_code ec;

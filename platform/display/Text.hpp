@@ -58,6 +58,8 @@ class TextObject : public DisplayObject {
     void setHeight(double) override {}
     /// The widest line's measured width in content units.
     double textWidth() const { return textWidth_; }
+    /// The laid-out text's texture (white coverage; tinted when drawn); null for an empty text.
+    const std::shared_ptr<Texture>& texture() const { return raster_; }
     /// Number of laid-out lines.
     int numLines() const { return lines_; }
 

@@ -2,8 +2,8 @@
 // A fresh game state per test: a temporary data directory, the globals at their start values, the
 // clock at zero and the logger's lines collected instead of printed.
 #include "Classes/Device.hpp"
-#include "Classes/Startup.hpp"
 #include "Classes/Globals.hpp"
+#include "Classes/Startup.hpp"
 #include "platform/core/Clock.hpp"
 #include "platform/fs/Files.hpp"
 

@@ -78,6 +78,11 @@ TEST_F(LoggerTest, DeviceLogIsNewestFirstBoundedAndOffInTheSimulator) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), long(Logger::kDeviceLogLines));
     EXPECT_TRUE(log.starts_with("LOG  : [A] 2004 \n"));
 
+    // A table's lines count too.
+    LOGGER.log("A", "table", nlohmann::json{{"a", 1}, {"b", 2}});
+    log = LOGGER.getLogString();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), long(Logger::kDeviceLogLines));
+
     LOGGER.reset();
     LOGGER.setSimulator(true);
     LOGGER.log("A", "one");

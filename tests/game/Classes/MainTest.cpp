@@ -51,7 +51,7 @@ class MainTest : public ::testing::Test {
 TEST_F(MainTest, FirstStartWritesTheNewInstallAndASuspendSavesTheRun) {
     std::ofstream(dir / "script.txt") << "30 suspend\n31 resume\n";
     GameRun run = runGame("--headless --frames 60 --data-dir " + dir.string() + " --set gems=42 --input " +
-                      (dir / "script.txt").string());
+                          (dir / "script.txt").string());
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("frame 60 scene"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Current LOG LEVELS:"), std::string::npos);

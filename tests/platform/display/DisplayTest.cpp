@@ -171,6 +171,7 @@ TEST_F(DisplayTest, ImageKeepsItsContentSizeWhateverVariantIsDrawn) {
     displaytest::writePng(root / "p@2x.png", 40, 20, {{0, 0, 40, 20, 0xff00ff00}});
     start(400, 200, 200, 100); // 2 pixels per unit: the "@2x" file
     auto img = newImage(&display().stage(), "p.png");
+    EXPECT_EQ(newImageRect(nullptr, "p.png", 5, 5)->texture(), img->texture()); // one texture per file
     EXPECT_DOUBLE_EQ(img->width(), 20);
     EXPECT_DOUBLE_EQ(img->height(), 10);
     img->x = 100;
@@ -179,6 +180,12 @@ TEST_F(DisplayTest, ImageKeepsItsContentSizeWhateverVariantIsDrawn) {
     EXPECT_EQ(display().pixel(200, 100), rgb(0, 255, 0));
     EXPECT_EQ(display().pixel(181, 91), rgb(0, 255, 0));
     EXPECT_EQ(display().pixel(178, 100), 0u);
+    // A rect filled with the picture once shows the same file.
+    auto filled = newRect(&display().stage(), 30, 30, 20, 10);
+    ASSERT_TRUE(filled->setFillImage("p.png"));
+    display().render();
+    EXPECT_EQ(display().pixel(60, 60), rgb(0, 255, 0));
+    EXPECT_EQ(display().pixel(39, 60), 0u);
 }
 
 TEST_F(DisplayTest, MissingPicturesGiveObjectsThatDrawNothing) {
@@ -374,7 +381,7 @@ TEST_F(DisplayTest, TurnedPicturesStayPutFromFrameToFrameAndFollowMoves) {
     };
     display().render();
     auto first = grab(0);
-    EXPECT_EQ(display().pixel(40, 40), rgb(229, 26, 26)); // red at 0.8 over grey 128
+    EXPECT_EQ(display().pixel(40, 40), rgb(230, 26, 26)); // red at 0.8 over grey 128: 229.6
     for (int frame = 0; frame < 3; ++frame) {
         display().render();
         EXPECT_LE(near(first, grab(0)), 2) << frame;
@@ -430,4 +437,61 @@ TEST_F(DisplayTest, AddBlendingBrightensWhatLiesBeneath) {
     EXPECT_EQ(display().pixel(10, 10), rgb(64, 64, 64));
     EXPECT_EQ(display().pixel(30, 10), rgb(128 + 64, 64 + 64, 64));
     EXPECT_EQ(display().pixel(50, 10), rgb(128 + 64, 64 + 64, 64));
+}
+
+TEST_F(DisplayTest, HugeShapesAreDrawnAroundThePartInView) {
+    start(100, 40, 100, 40);
+    displaytest::writePng(root / "tile.png", 10, 10, {{0, 0, 5, 10, 0xffffffff}, {5, 0, 5, 10, 0xffff00ff}});
+    // A 20000 x 40 strip of 10-unit tiles, its left end on the screen's left edge; copies are centred on
+    // the strip, so they start at x = 5 + 10k.
+    auto strip = newPolygon(&display().stage(), 10000, 20, {0, 0, 20000, 0, 20000, 40, 0, 40});
+    strip->setFillImage((root / "tile.png").string(), BaseDir::Resource, true);
+    strip->fill.scaleX = 10.0 / 20000;
+    strip->fill.scaleY = 10.0 / 40;
+    auto tileAt = [](int x) { return display().pixel(x, 20); };
+    display().render();
+    ASSERT_NE(strip->texture(), nullptr);
+    EXPECT_LE(strip->texture()->pixelWidth(), 400);
+    EXPECT_EQ(tileAt(12), rgb(255, 0, 255));
+    EXPECT_EQ(tileAt(17), rgb(255, 255, 255));
+    strip->x -= 5; // half a tile: still inside what was drawn
+    display().render();
+    EXPECT_EQ(strip->rasterCount(), 1);
+    EXPECT_EQ(tileAt(12), rgb(255, 255, 255));
+    strip->x -= 7005; // far along: drawn anew around the new view, the tiles continue
+    display().render();
+    EXPECT_EQ(strip->rasterCount(), 2);
+    EXPECT_EQ(tileAt(12), rgb(255, 0, 255));
+    EXPECT_EQ(tileAt(17), rgb(255, 255, 255));
+}
+
+TEST_F(DisplayTest, TurnedShapesShowTheirNewLookAfterAChange) {
+    start(100, 100, 100, 100);
+    auto r = newRoundedRect(&display().stage(), 50, 50, 40, 30, 4);
+    r->rotation = 30;
+    r->setFillColor(1, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        display().render(); // long enough to be kept turned
+    EXPECT_EQ(display().pixel(50, 50), rgb(255, 0, 0));
+    for (double c : {0.0, 1.0, 0.0}) {
+        r->setFillColor(0, c, 1 - c);
+        display().render();
+        EXPECT_EQ(display().pixel(50, 50), rgb(0, int(c * 255), int((1 - c) * 255))) << c;
+        display().render();
+        EXPECT_EQ(display().pixel(50, 50), rgb(0, int(c * 255), int((1 - c) * 255))) << c;
+    }
+}
+
+TEST_F(DisplayTest, PicturesOfTheDocumentsFolderComeFromTheFilesLayer) {
+    platform::fs::setDataDir(root / "data");
+    displaytest::writePng(platform::fs::baseDir(BaseDir::Documents) / "pack/car.png", 8, 8,
+                          {{0, 0, 8, 8, 0xff00ff00}});
+    EXPECT_TRUE(imageExists("pack/car.png", BaseDir::Documents));
+    EXPECT_FALSE(imageExists("pack/car.png", BaseDir::Resource));
+    start(20, 20, 20, 20);
+    auto img = newImage(&display().stage(), "pack/car.png", BaseDir::Documents);
+    img->x = 10;
+    img->y = 10;
+    display().render();
+    EXPECT_EQ(display().pixel(10, 10), rgb(0, 255, 0));
 }

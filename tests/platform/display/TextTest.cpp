@@ -3,6 +3,7 @@
 #include "platform/display/Text.hpp"
 
 #include <algorithm>
+#include <vector>
 
 using namespace platform;
 
@@ -139,4 +140,37 @@ TEST_F(TextTest, EmbossedTextDrawsItsHighlightAndShadowBesideTheText) {
     t->clearEmboss();
     display().render();
     EXPECT_EQ(display().pixel(lastRed + 2, 50), 0u);
+}
+
+TEST_F(TextTest, TextMadeBeforeTheDisplayIsDrawnSharpAtItsScale) {
+    display().shutdown();
+    auto t = newText({nullptr, "Sharp", 0, 0, 0, kSystemFont, 20, TextAlign::Left});
+    ASSERT_NE(t->texture(), nullptr);
+    int before = t->texture()->pixelWidth();
+    double width = t->width();
+    start(800, 200, 200, 50); // four pixels per unit
+    display().stage().insert(t);
+    t->x = 100;
+    t->y = 25;
+    display().render();
+    EXPECT_NEAR(t->texture()->pixelWidth(), 4.0 * before, 0.1 * before);
+    EXPECT_NEAR(t->width(), width, 0.1 * width);
+}
+
+TEST_F(TextTest, TurnedEmbossedTextKeepsItsCopiesApart) {
+    auto t = newEmbossedText({&display().stage(), "\u2588", 200, 50, 0, kSystemFont, 40, TextAlign::Left});
+    t->setFillColor(1, 0, 0);
+    t->setEmbossColor({0, 1, 0, 1}, {0, 0, 1, 1});
+    t->rotation = 90;
+    auto column = [] {
+        std::vector<std::uint32_t> c;
+        for (int y = 0; y < 100; ++y)
+            c.push_back(display().pixel(200, y));
+        return c;
+    };
+    display().render();
+    auto first = column();
+    display().render();
+    display().render(); // by now the turned copies are kept
+    EXPECT_EQ(column(), first);
 }

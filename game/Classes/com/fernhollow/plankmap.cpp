@@ -442,13 +442,14 @@ struct Builder {
             local.push_back({p.x - origin.x, p.y - origin.y});
         rec->width = shape->width();
         rec->height = shape->height();
-        attach(shape, *&rec);
+        attach(shape, rec);
         phys::FixtureDef f;
         f.shape = local.size() > static_cast<std::size_t>(phys::kMaxPolygonVertices) || !closed
                       ? phys::Shape::chain(local, closed)
                       : phys::Shape::polygon(local);
-        finishBody(shape, *rec, own, {f});
+        // Turned about its position before the body is made, so the body turns with it.
         shape->rotation = num(o, "rotation");
+        finishBody(shape, *rec, own, {f});
         if (rec->has("fillColor")) {
             colours(*shape, *rec, true);
         } else if (rec->type == "fillArea") {

@@ -3,6 +3,7 @@
 #include "Classes/Globals.hpp"
 #include "game/Classes/GameTestEnv.hpp"
 #include "game/Classes/com/fernhollow/MapTestSupport.hpp"
+#include "platform/display/DisplayTestSupport.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/fs/Files.hpp"
@@ -446,4 +447,59 @@ TEST_F(MapTest, LayersAreRestackedByTheLowerEdgesOfTheirObjects) {
     for (auto& o : static_cast<platform::Group&>(*r.map->child(0)).children())
         order.push_back(o->name);
     EXPECT_EQ(order, (std::vector<std::string>{"high", "low", "tall"}));
+}
+
+TEST_F(MapTest, AutoShapeTracesThePictureAndTurnedShapesTurnTheirBodies) {
+    CapturedWarnings warnings;
+    phys::World world(0, 0);
+    json dynamic = json::array({prop("bodyType", "dynamic"), prop("density", 1)});
+    json traced = dynamic;
+    traced.push_back(prop("autoShape", 1));
+    json turned = polygon("turned", {{0, 0}, {100, 0}, {100, 50}}, json::array({prop("bodyType", "static")}));
+    turned["rotation"] = 90;
+    auto r = plankmap::newMap(
+        level({{"Objects", json::array({tile("box", "", kBlueGem, 0, 100, 40, 40, dynamic),
+                                        tile("gem", "", kBlueGem, 0, 100, 40, 40, traced), turned})}}),
+        "Resource", "pack", 1, &world);
+    auto mass = [&](const char* name) {
+        return plankmap::mapRecord(*r.map->findObject(name))->body.lock()->mass();
+    };
+    EXPECT_NEAR(mass("box"), 1600 / 900.0, 1e-3);
+    // The gem picture is a stone with transparent corners: its outline holds well under the full box.
+    EXPECT_LT(mass("gem"), 0.9 * mass("box"));
+    EXPECT_GT(mass("gem"), 0.3 * mass("box"));
+    EXPECT_NEAR(plankmap::mapRecord(*r.map->findObject("turned"))->body.lock()->rotation(), 90,
+                1e-4); // Box2D floats
+    EXPECT_EQ(warnings.all(), "");
+}
+
+TEST_F(MapTest, ExternalSheetTilesetIsReadWhenReachedAndCutIntoFrames) {
+    auto root = dataDir / "resources";
+    displaytest::writePng(root / "Resource/Images/sheet.png", 128, 64,
+                          {{0, 0, 64, 64, 0xffff0000}, {64, 0, 64, 64, 0xff0000ff}});
+    std::filesystem::create_directories(root / "Resource/Tiles");
+    std::ofstream(root / "Resource/Tiles/set.tsx") << R"(<?xml version="1.0"?>
+<tileset name="set" tilewidth="64" tileheight="64" tilecount="2" columns="2">
+ <image source="Images/sheet.png" width="128" height="64"/>
+</tileset>)";
+    std::string previous = platform::resourceRoot();
+    platform::setResourceRoot(root.string());
+    std::vector<std::string> info;
+    platform::setLogSink(
+        [&](platform::LogLevel, std::string_view, std::string_view m) { info.emplace_back(m); });
+    auto m = level(
+        {{"Objects", json::array({tile("blue", "", 2, 0, 64, 32, 32), tile("none", "", 3, 0, 64, 32, 32)})}});
+    m["tilesets"] = json::parse(R"([{"firstgid":1,"source":"Tiles/set.tsx"}])");
+    auto r = plankmap::newMap(m, "Resource", "pack", 1, nullptr);
+    platform::setLogSink(nullptr);
+    platform::setResourceRoot(previous);
+    auto* blue = dynamic_cast<platform::ImageObject*>(r.map->findObject("blue").get());
+    ASSERT_NE(blue, nullptr);
+    EXPECT_TRUE(blue->loaded());
+    EXPECT_DOUBLE_EQ(blue->width(), 32);
+    EXPECT_EQ(r.map->findObject("none"), nullptr); // beyond the tileset's two tiles: nothing drawn
+    EXPECT_EQ(
+        std::count(info.begin(), info.end(), "WARNING: External tilesets only suported for tilesheets..."),
+        1);
+    EXPECT_NE(std::find(info.begin(), info.end(), "LOADED: Resource/Images/sheet.png"), info.end());
 }
