@@ -482,7 +482,7 @@ bool onCreateScene(const CreateParams& params) {
         logMapError(path, "no level-map loader is installed", "nil");
         return false;
     }
-    race::MapLoad load = race::mapLoader()(*level, "Resource", r.appId, levelId, *w);
+    race::MapLoad load = race::mapLoader()(*level, "Resource", r.appId, *w);
     if (!load.map) {
         logMapError(path, load.error, "table");
         return false;
