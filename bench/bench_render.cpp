@@ -130,7 +130,9 @@ int main(int argc, char** argv) {
     buildTree();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("frame_ms ours %.3f bare %.3f (%zu SDL calls)\n", g_oursMs, g_bareMs, g_calls.size());
+    std::printf("fps ours %.1f bare %.1f (frame %.3f ms beside %.3f ms; %zu SDL calls a frame)\n",
+                g_oursMs > 0 ? 1000 / g_oursMs : 0.0, g_bareMs > 0 ? 1000 / g_bareMs : 0.0, g_oursMs,
+                g_bareMs, g_calls.size());
     std::printf("ratio render_busy_tree %.3f\n", g_bareMs > 0 ? g_oursMs / g_bareMs : 0.0);
     display().stage().removeAll();
     display().shutdown();
