@@ -1,6 +1,86 @@
-#include <cstdio>
+// The game's entry: reads the simulator's command line, brings up the platform and runs start-up.
+#include "Classes/Globals.hpp"
+#include "Classes/Intro.hpp"
+#include "Classes/Manager.hpp"
+#include "Classes/Startup.hpp"
+#include "Configs/EngineConfig.hpp"
+#include "Scenes/GameScene.hpp"
+#include "Scenes/MenuScene.hpp"
+#include "Widgets/ParentLock.hpp"
+#include "Widgets/toastMessagingService.hpp"
+#include "config.hpp"
+#include "platform/core/App.hpp"
+#include "platform/core/Device.hpp"
+#include "platform/display/Display.hpp"
+#include "platform/display/Resources.hpp"
+#include "platform/fs/Files.hpp"
+#include "platform/scene/SceneManager.hpp"
 
-int main() {
-    std::puts("brummo");
-    return 0;
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// Pictures the display loads from the documents or caches folder are found where the files live.
+void linkFolders() {
+    using platform::fs::BaseDir;
+    platform::setBaseDirectory(platform::BaseDir::Documents,
+                               platform::fs::baseDir(BaseDir::Documents).string());
+    platform::setBaseDirectory(platform::BaseDir::Caches, platform::fs::baseDir(BaseDir::Caches).string());
+    platform::setBaseDirectory(platform::BaseDir::Temporary,
+                               platform::fs::baseDir(BaseDir::Temporary).string());
+}
+
+void registerScenes() {
+    platform::sceneManager().registerScene<game::ParentLock>(game::ParentLock::kSceneName);
+    platform::sceneManager().registerScene<game::MenuScene>(game::MenuScene::kSceneName);
+    game::registerRaceScenes();
+    game::registerGlobal("levelId", [](const nlohmann::json& v) {
+        if (!v.is_number_integer()) return false;
+        game::levelId = v.get<int>();
+        return true;
+    });
+}
+
+bool setUp(const platform::Options& options) {
+    if (!options.serverUrl.empty()) game::setServerBase(options.serverUrl);
+    platform::device().setBuildInfo(std::string(game::config::kAppVersion),
+                                    std::string(game::config::kPackageId));
+    linkFolders();
+    registerScenes();
+
+    auto& display = platform::display();
+    double cw = display.contentWidth(), ch = display.contentHeight();
+    game::toastMessagingService::setLayer({&display.stage(), cw, ch});
+
+    std::string startScene = options.scene;
+    nlohmann::json startParams = nlohmann::json::parse(options.paramsJson, nullptr, false);
+    auto enter = [startScene, startParams, cw, ch] {
+        if (startScene.empty()) {
+            game::runIntro(platform::display().stage(), cw, ch, game::standardIntroLook([] {
+                               platform::SceneOptions fade;
+                               fade.effect = "crossFade";
+                               fade.time = 300;
+                               platform::sceneManager().gotoScene("Scenes.MenuScene", fade);
+                           }));
+            return;
+        }
+        platform::SceneOptions start;
+        start.params = platform::SceneParams(startParams);
+        platform::sceneManager().gotoScene(startScene, start);
+    };
+    game::Startup::run(game::Startup::standardHooks(enter));
+
+    for (const auto& [name, value] : options.sets)
+        game::setGlobal(name, nlohmann::json::parse(value, nullptr, false));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return platform::runMain(argc, argv, setUp, [](int w, int h, double& cw, double& ch) {
+        auto area = game::config::contentAreaFor(w, h);
+        cw = area.width;
+        ch = area.height;
+    });
 }

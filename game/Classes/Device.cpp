@@ -2,8 +2,12 @@
 
 namespace game {
 
-platform::DeviceProfile& device() { return platform::device().profile(); }
+platform::DeviceProfile& device() {
+    return platform::device().profile();
+}
 
-bool isSimulator() { return device().environment == "simulator"; }
+bool isSimulator() {
+    return device().environment == "simulator";
+}
 
 } // namespace game

@@ -9,6 +9,7 @@
 #include "platform/core/Clock.hpp"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace game {
 
@@ -69,6 +70,77 @@ double scrollPositionY = 0;
 bool reduceSize = false;
 
 std::string currentLocaleShort = "en";
+
+namespace {
+
+using Setter = std::function<bool(const nlohmann::json&)>;
+
+template <class T> Setter assign(T& global) {
+    return [&global](const nlohmann::json& v) {
+        if constexpr (std::is_same_v<T, bool>) {
+            if (!v.is_boolean()) return false;
+        } else if constexpr (std::is_arithmetic_v<T>) {
+            if (!v.is_number()) return false;
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            if (!v.is_string()) return false;
+        }
+        try {
+            global = v.get<T>();
+        } catch (const nlohmann::json::exception&) {
+            return false;
+        }
+        return true;
+    };
+}
+
+std::map<std::string, Setter>& setters() {
+    static std::map<std::string, Setter> table = {
+        {"Market", assign(Market)},
+        {"DlcPacksLoaded", assign(DlcPacksLoaded)},
+        {"shouldPromptForIosReview", assign(shouldPromptForIosReview)},
+        {"rateApp", assign(rateApp)},
+        {"numberOfLaunches", assign(numberOfLaunches)},
+        {"cumulativeSecondsPlayed", assign(cumulativeSecondsPlayed)},
+        {"noRatingSecondsPlayed", assign(noRatingSecondsPlayed)},
+        {"musicSetting", assign(musicSetting)},
+        {"soundSetting", assign(soundSetting)},
+        {"sessions", assign(sessions)},
+        {"carIndex", assign(carIndex)},
+        {"driverIndex", assign(driverIndex)},
+        {"autosaveGhost", assign(autosaveGhost)},
+        {"gems", assign(gems)},
+        {"maxLevel", assign(maxLevel)},
+        {"usernameV2", assign(usernameV2)},
+        {"db_idV2", assign(db_idV2)},
+        {"unlockedVehicles", assign(unlockedVehicles)},
+        {"unlockedDrivers", assign(unlockedDrivers)},
+        {"carLeaderboardsEnabled", assign(carLeaderboardsEnabled)},
+        {"raceCount", assign(raceCount)},
+        {"scrollPositionX", assign(scrollPositionX)},
+        {"scrollPositionY", assign(scrollPositionY)},
+        {"reduceSize", assign(reduceSize)},
+    };
+    return table;
+}
+
+} // namespace
+
+bool setGlobal(const std::string& name, const nlohmann::json& value) {
+    auto it = setters().find(name);
+    if (it == setters().end()) {
+        LOGGER.warning("App", "No global named " + name);
+        return false;
+    }
+    if (!it->second(value)) {
+        LOGGER.warning("App", "Global " + name + " cannot take " + value.dump());
+        return false;
+    }
+    return true;
+}
+
+void registerGlobal(const std::string& name, std::function<bool(const nlohmann::json&)> setter) {
+    setters()[name] = std::move(setter);
+}
 
 void resetGlobals() {
     LOGGER.reset();

@@ -102,6 +102,12 @@ extern bool reduceSize; // small-UI flag, worked out by the main menu
 // Localisation.
 extern std::string currentLocaleShort; // the language code chosen at start
 
+/// Assigns a shared global from JSON by its name (the --set option); false, with a warning under "App",
+/// for an unknown name or a value of the wrong type.
+bool setGlobal(const std::string& name, const nlohmann::json& value);
+/// Lets a module make one of its own globals settable by name.
+void registerGlobal(const std::string& name, std::function<bool(const nlohmann::json&)> setter);
+
 /// Puts every global and module table back to its state after the configuration modules loaded, with
 /// the saved state at its new-install values and the logger as at load (tests).
 void resetGlobals();

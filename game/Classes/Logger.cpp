@@ -2,6 +2,7 @@
 
 #include "Classes/Globals.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <nlohmann/json.hpp>
 
@@ -157,6 +158,7 @@ void Logger::reset() {
     levels_["_global"] = LogLevel::Log;
     lastLog_.clear();
     deviceLog_.clear();
+    deviceLogLines_ = 0;
     simulator_ = false;
     shortPaths_ = false;
 }
@@ -203,7 +205,7 @@ void Logger::printLogLevels() {
     if (console_)
         console_(out);
     else
-        std::printf("%s\n", out.c_str());
+        std::fprintf(stderr, "%s\n", out.c_str());
 }
 
 std::string Logger::LASTLOG() const {
@@ -233,23 +235,45 @@ std::string Logger::suffix(const std::source_location& where) const {
 
 void Logger::emit(LogLevel level, std::string_view tag, const std::string& body,
                   const std::source_location& where) {
+    std::string sfx;
+    {
+        std::lock_guard lock(mutex_);
+        sfx = suffix(where);
+    }
+    emitWithSuffix(level, tag, body, sfx);
+}
+
+void Logger::emitWithSuffix(LogLevel level, std::string_view tag, const std::string& body,
+                            const std::string& sfx) {
     std::lock_guard lock(mutex_);
     std::string line = std::string(levelInfo(level)->prefix) + "[" + std::string(tag) + "] " + body;
-    lastLog_ = line + suffix(where);
+    lastLog_ = line + sfx;
     if (console_)
         console_(lastLog_);
     else
-        std::printf("%s\n", lastLog_.c_str());
+        std::fprintf(stderr, "%s\n", lastLog_.c_str());
     if (!simulator_) {
+        // A table spans several lines; the bound counts lines, dropping whole entries from the old end.
+        auto linesOf = [](const std::string& entry) {
+            return 1 + static_cast<size_t>(std::count(entry.begin(), entry.end(), '\n'));
+        };
+        deviceLogLines_ += linesOf(line);
         deviceLog_.push_front(std::move(line));
-        if (deviceLog_.size() > kDeviceLogLines) deviceLog_.pop_back();
+        while (deviceLogLines_ > kDeviceLogLines && deviceLog_.size() > 1) {
+            deviceLogLines_ -= linesOf(deviceLog_.back());
+            deviceLog_.pop_back();
+        }
     }
+}
+
+void Logger::platformLine(LogLevel level, std::string_view tag, std::string_view message) {
+    if (!levelInfo(level) || !wouldPrint(level, tag)) return;
+    emitWithSuffix(level, tag, std::string(message) + " ", "[platform]");
 }
 
 void installPlatformLogSink() {
     platform::setLogSink([](platform::LogLevel level, std::string_view tag, std::string_view message) {
-        std::string t(tag);
-        LOGGER.at(level, t, message);
+        LOGGER.platformLine(level, tag, message);
     });
 }
 

@@ -120,6 +120,9 @@ class Logger {
         write(level, tag, values...);
     }
 
+    /// Logs a line from the platform layer, which has no caller to name: the suffix reads "[platform]".
+    void platformLine(LogLevel level, std::string_view tag, std::string_view message);
+
     /// Sets the global level.
     void setLogLevel(LogLevel level);
     /// Sets the level of one tag.
@@ -142,12 +145,12 @@ class Logger {
     void setSimulator(bool simulator);
     /// Short source paths (simulator and developer test devices).
     void setShortPaths(bool shortPaths);
-    /// Where printed lines go; standard output by default.
+    /// Where printed lines go; standard error by default, so that standard output stays the run's own.
     void setConsole(std::function<void(std::string_view)> console);
     /// Back to the state at load: global level LOG, no tag levels, no last line, empty device log.
     void reset();
 
-    /// Newest lines the device log keeps.
+    /// Newest lines the device log keeps (a table's lines count one by one).
     static constexpr size_t kDeviceLogLines = 2000;
 
   private:
@@ -167,12 +170,15 @@ class Logger {
     }
     void emit(LogLevel level, std::string_view tag, const std::string& body,
               const std::source_location& where);
+    void emitWithSuffix(LogLevel level, std::string_view tag, const std::string& body,
+                        const std::string& suffix);
     std::string suffix(const std::source_location& where) const;
 
     mutable std::mutex mutex_;
     std::map<std::string, LogLevel> levels_;
     std::string lastLog_;
     std::deque<std::string> deviceLog_;
+    size_t deviceLogLines_ = 0;
     bool simulator_ = false;
     bool shortPaths_ = false;
     std::function<void(std::string_view)> console_;

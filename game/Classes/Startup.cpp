@@ -13,8 +13,14 @@
 #include "Libs/GoogleAnalytics/GoogleAnalytics.hpp"
 #include "Promo/PromoInfo.hpp"
 #include "Promo/PromoLoader.hpp"
+#include "platform/audio/Audio.hpp"
+#include "platform/core/App.hpp"
 #include "platform/core/Clock.hpp"
 #include "platform/core/Random.hpp"
+#include "platform/display/Display.hpp"
+#include "platform/display/Resources.hpp"
+#include "platform/display/Shapes.hpp"
+#include "platform/display/Text.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -26,6 +32,11 @@ namespace {
 Hooks& hooks() {
     static Hooks h;
     return h;
+}
+
+platform::ListenerHandle& systemListener() {
+    static platform::ListenerHandle handle;
+    return handle;
 }
 
 template <class F, class... A> void call(const F& f, A&&... args) {
@@ -65,6 +76,40 @@ std::optional<std::string> testDeviceNotice() {
 
 void setAndroidImmersive() {
     // Only Android has an immersive mode; this build runs on the desktop, where the request has no effect.
+}
+
+void showTestDeviceNotice(const std::string& text) {
+    auto& d = platform::display();
+    double cw = d.contentWidth(), ch = d.contentHeight();
+    auto cover = platform::newRect(&d.stage(), cw / 2, ch / 2, cw, ch);
+    cover->setFillColor(0, 0, 0, 0.8);
+    cover->name = "testDeviceNotice";
+    auto label = platform::newText(
+        {&d.stage(), text, cw / 2, ch / 2, 0, platform::kSystemFontBold, 24, platform::TextAlign::Center});
+    label->setFillColor(1);
+    std::weak_ptr<platform::DisplayObject> weakCover = cover, weakLabel = label;
+    cover->onTouch = [weakCover, weakLabel](const platform::TouchEvent& t) {
+        if (t.phase == platform::TouchEvent::Phase::Ended) {
+            if (auto l = weakLabel.lock()) l->removeSelf();
+            if (auto c = weakCover.lock()) c->removeSelf();
+        }
+        return true;
+    };
+}
+
+Hooks standardHooks(std::function<void()> runIntro) {
+    Hooks h;
+    h.showTestDeviceNotice = showTestDeviceNotice;
+    h.setVolumes = [](double music, double sound) {
+        auto& audio = platform::audio();
+        audio.setVolume(1, static_cast<float>(music));
+        for (int channel = 2; channel <= audio.numChannels(); ++channel)
+            audio.setVolume(channel, static_cast<float>(sound));
+    };
+    h.pauseAllAudio = [] { platform::audio().pause(0); };
+    h.resumeAllAudio = [] { platform::audio().resume(0); };
+    h.runIntro = std::move(runIntro);
+    return h;
 }
 
 void run(const Hooks& h) {
@@ -122,7 +167,15 @@ void run(const Hooks& h) {
 
     ++numberOfLaunches;
     LOGGER.debug("Stats", "Launches: " + std::to_string(numberOfLaunches));
+    systemListener().remove();
+    systemListener() =
+        platform::app().addSystemListener([](const platform::SystemEvent& e) { onSystemEvent(e.name()); });
     installUnhandledErrorListener();
+}
+
+void shutdown() {
+    systemListener().remove();
+    hooks() = {};
 }
 
 void onSystemEvent(std::string_view type) {

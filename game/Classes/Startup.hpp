@@ -22,8 +22,17 @@ struct Hooks {
     std::function<void()> runIntro;
 };
 
+/// The hooks of the running game: the notice on the stage, volumes and pausing on the process audio, and
+/// `runIntro` as given.
+Hooks standardHooks(std::function<void()> runIntro);
+/// Shows the test-device notice: a black cover at 80 % over the whole screen with the text at its
+/// centre; it takes every touch and goes when a touch on it ends.
+void showTestDeviceNotice(const std::string& text);
+
 /// Runs the start-up steps in their order; the services it starts are published as globals.
 void run(const Hooks& hooks);
+/// Removes the system-event handler and forgets the hooks (tests, shutdown).
+void shutdown();
 /// Handles one system event by its type name: "applicationStart", "applicationSuspend",
 /// "applicationResume", "applicationExit".
 void onSystemEvent(std::string_view type);

@@ -3,6 +3,7 @@
 // clock at zero and the logger's lines collected instead of printed.
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
+#include "Classes/Startup.hpp"
 #include "platform/core/Clock.hpp"
 #include "platform/fs/Files.hpp"
 
@@ -27,6 +28,7 @@ class GameTest : public ::testing::Test {
         LOGGER.setConsole([this](std::string_view line) { lines.emplace_back(line); });
     }
     void TearDown() override {
+        Startup::shutdown();
         LOGGER.setConsole({});
         platform::fs::setWriteInterruptHook({});
         std::filesystem::remove_all(dataDir);

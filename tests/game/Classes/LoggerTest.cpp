@@ -78,6 +78,11 @@ TEST_F(LoggerTest, DeviceLogIsNewestFirstBoundedAndOffInTheSimulator) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), long(Logger::kDeviceLogLines));
     EXPECT_TRUE(log.starts_with("LOG  : [A] 2004 \n"));
 
+    // A table's lines count too.
+    LOGGER.log("A", "table", nlohmann::json{{"a", 1}, {"b", 2}});
+    log = LOGGER.getLogString();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), long(Logger::kDeviceLogLines));
+
     LOGGER.reset();
     LOGGER.setSimulator(true);
     LOGGER.log("A", "one");
@@ -102,7 +107,7 @@ TEST_F(LoggerTest, PlatformLinesArriveUnderTheirTag) {
     platform::logDebug("Files", "not at LOG");
     platform::setLogSink({});
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(lines[0].starts_with("!WARN: [Files] disk full [")) << lines[0];
+    EXPECT_EQ(lines[0], "!WARN: [Files] disk full [platform]");
 }
 
 } // namespace game::test

@@ -3,6 +3,8 @@
 #include "Configs/CoreConfig.hpp"
 #include "GameTestEnv.hpp"
 #include "Libs/GoogleAnalytics/GoogleAnalytics.hpp"
+#include "platform/display/Display.hpp"
+#include "platform/input/Input.hpp"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -101,6 +103,58 @@ TEST_F(StartupTest, SettingsDecideTheVolumes) {
     EXPECT_EQ(volumes, (std::vector<std::pair<double, double>>{{0.0, 1.0}}));
     EXPECT_EQ(LOG_LEVEL, LogLevel::Debug);
     EXPECT_EQ(Market, "none");
+}
+
+} // namespace game::test
+
+namespace game::test {
+
+TEST_F(StartupTest, SetGlobalByNameChecksTheType) {
+    EXPECT_TRUE(setGlobal("gems", 42));
+    EXPECT_EQ(gems, 42);
+    EXPECT_TRUE(setGlobal("unlockedVehicles", nlohmann::json::array({true, false, true})));
+    EXPECT_EQ(unlockedVehicles, (std::vector<bool>{true, false, true}));
+    EXPECT_FALSE(setGlobal("gems", "many"));
+    EXPECT_EQ(gems, 42);
+    EXPECT_FALSE(setGlobal("noSuchGlobal", 1));
+    EXPECT_TRUE(logged("!WARN: [App] No global named noSuchGlobal"));
+    int levelId = 0;
+    registerGlobal("levelId",
+                   [&](const nlohmann::json& v) { return v.is_number() && (levelId = v.get<int>(), true); });
+    EXPECT_TRUE(setGlobal("levelId", 3));
+    EXPECT_EQ(levelId, 3);
+    registerGlobal("levelId", [](const nlohmann::json&) { return false; });
+}
+
+} // namespace game::test
+
+namespace game::test {
+
+TEST_F(StartupTest, TheNoticeTakesTouchesAndGoesWhenOneEnds) {
+    platform::DisplayConfig config;
+    config.headless = true;
+    config.pixelWidth = 480;
+    config.pixelHeight = 320;
+    config.contentWidth = 480;
+    ASSERT_TRUE(platform::display().init(config));
+    auto& stage = platform::display().stage();
+    int below = 0;
+    auto under = platform::newGroup(&stage);
+    under->isHitTestable = true;
+    under->setWidth(480);
+    under->setHeight(320);
+    under->onTouch = [&](const platform::TouchEvent&) { return ++below, true; };
+    platform::input().setRoot(&stage);
+
+    Startup::showTestDeviceNotice("Test device: Debug");
+    EXPECT_EQ(stage.children().size(), 3u);
+    platform::input().touch(platform::TouchEvent::Phase::Began, 240, 160);
+    EXPECT_EQ(stage.children().size(), 3u);
+    platform::input().touch(platform::TouchEvent::Phase::Ended, 240, 160);
+    EXPECT_EQ(stage.children().size(), 1u);
+    EXPECT_EQ(below, 0) << "touches on the notice go no further";
+    stage.removeAll();
+    platform::display().shutdown();
 }
 
 } // namespace game::test

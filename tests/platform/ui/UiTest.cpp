@@ -1,4 +1,5 @@
 #include "platform/anim/Transition.hpp"
+#include "platform/core/App.hpp"
 #include "platform/core/Clock.hpp"
 #include "platform/core/EventQueue.hpp"
 #include "platform/core/Options.hpp"
@@ -10,6 +11,8 @@
 #include "platform/ui/System.hpp"
 #include "platform/ui/TextField.hpp"
 
+#include <SDL.h>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -195,4 +198,23 @@ TEST_F(UiTest, TextFieldEditsItsTextAndReportsPhases) {
     f->blur();
     using P = TextField::Phase;
     EXPECT_EQ(phases, (std::vector<P>{P::Began, P::Editing, P::Editing, P::Editing, P::Submitted, P::Ended}));
+}
+
+TEST_F(UiTest, TextFieldHearsTheWindowsTypedText) {
+    TextField::Options o;
+    o.parent = root.get();
+    auto f = newTextField(o);
+    f->focus();
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", "Zo");
+    app().handleSdlEvent(e);
+    SDL_Event back{};
+    back.type = SDL_KEYDOWN;
+    back.key.keysym.sym = SDLK_BACKSPACE;
+    app().handleSdlEvent(back);
+    EXPECT_EQ(f->text(), "Z");
+    f->blur();
+    app().handleSdlEvent(e); // nobody has the keyboard: nothing changes
+    EXPECT_EQ(f->text(), "Z");
 }

@@ -33,7 +33,7 @@ Gid splitGid(const json& value) {
 }
 
 bool isNonEmptyValue(const json& value) {
-    return !value.is_null() && !(value.is_string() && value.empty());
+    return !value.is_null() && !(value.is_string() && value.get_ref<const std::string&>().empty());
 }
 
 json normaliseProperties(const json& properties) {

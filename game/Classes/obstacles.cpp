@@ -1,0 +1,74 @@
+#include "Classes/obstacles.hpp"
+
+#include "platform/anim/Transition.hpp"
+#include "platform/core/Log.hpp"
+
+#include <vector>
+
+namespace game::obstacles {
+
+namespace {
+// The module's own list: it outlives a race, and an earlier race's obstacles have lost their bodies.
+std::vector<std::weak_ptr<platform::physics::Body>>& list() {
+    static std::vector<std::weak_ptr<platform::physics::Body>> obstacles;
+    return obstacles;
+}
+} // namespace
+
+std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::DisplayObject>& instance,
+                                                plankmap::Map& map) {
+    auto rec = plankmap::recordFor(instance, "obstacles");
+    if (!rec) return nullptr;
+    platform::physics::FixtureDef f = plankmap::boundsFixture(*instance);
+    f.density = map.levelId == 8 ? 3 : 1;
+    f.friction = 0.03;
+    f.bounce = map.levelId == 8 ? 0.8 : 0;
+    auto body = plankmap::addBody(map, instance, platform::physics::BodyType::Dynamic, {f});
+    rec->isGround = true;
+    if (!body) return instance;
+    list().push_back(body);
+
+    double delay = 3000;
+    if (rec->has("delay")) {
+        auto d = rec->number("delay");
+        if (d && *d >= 0 && *d < 3.6e6)
+            delay = *d;
+        else
+            platform::logWarning("Physics",
+                                 "obstacle " + rec->name + ": delay is not a usable number, 3000 ms");
+    }
+    bool keep = rec->flag("keep");
+    std::weak_ptr<platform::DisplayObject> weak = instance;
+    std::weak_ptr<plankmap::MapObjectRecord> weakRec = rec;
+    body->onCollision = [weak, weakRec, delay, keep](const platform::physics::Collision& c) {
+        auto rec = weakRec.lock();
+        if (c.phase != platform::physics::Phase::Began || !rec || rec->touched) return;
+        if (!plankmap::carPartOf(c.other)) return;
+        rec->touched = true;
+        auto object = weak.lock();
+        if (keep || !object) return;
+        platform::TransitionParams p;
+        p.values = {{platform::Property::Alpha, 0}};
+        p.time = delay;
+        p.tag = "obstacles";
+        p.onComplete = [weakRec](platform::DisplayObject& o) {
+            if (auto r = weakRec.lock())
+                if (auto b = r->body.lock()) b->removeSelf();
+            o.removeSelf();
+        };
+        platform::transitions().to(object, std::move(p));
+    };
+    return instance;
+}
+
+void stopPhysics() {
+    for (auto& weak : list())
+        if (auto body = weak.lock(); body && !body->removed()) body->setLinearVelocity(0, 0);
+    list().clear();
+}
+
+std::size_t listed() {
+    return list().size();
+}
+
+} // namespace game::obstacles

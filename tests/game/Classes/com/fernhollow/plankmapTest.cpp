@@ -1,0 +1,505 @@
+#include "Classes/com/fernhollow/plankmap.hpp"
+
+#include "Classes/Globals.hpp"
+#include "game/Classes/GameTestEnv.hpp"
+#include "game/Classes/com/fernhollow/MapTestSupport.hpp"
+#include "platform/display/DisplayTestSupport.hpp"
+#include "platform/display/Image.hpp"
+#include "platform/display/Shapes.hpp"
+#include "platform/fs/Files.hpp"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+using nlohmann::json;
+using namespace maptest;
+namespace phys = platform::physics;
+
+namespace {
+class MapTest : public game::test::GameTest {};
+} // namespace
+
+TEST_F(MapTest, EveryPackagedLevelOfBothPacksLoadsWithoutAWarning) {
+    int levels = 0;
+    for (const char* pack : {"se.quorvel.trundlewop", "se.quorvel.trundlewop2"}) {
+        auto dir = platform::fs::resourceDir() / "Resource" / pack / "Levels";
+        for (const auto& file : platform::fs::listDirectory(dir)) {
+            if (file.rfind("world", 0) != 0) continue;
+            CapturedWarnings warnings;
+            phys::World world(0, 30);
+            int id = std::stoi(file.substr(5));
+            auto level = plankmap::loadMapFile(dir / file, "Resource", pack, id, &world);
+            level.map->extend({"coin", "obstacles", "mockup", "ground", "terrain"});
+            EXPECT_TRUE(level.playable) << file;
+            EXPECT_EQ(warnings.all(), "") << pack << "/" << file;
+            EXPECT_FALSE(level.map->listTypes({"coin"}).empty()) << file;
+            EXPECT_LT(level.groundSpan.min, level.groundSpan.max) << file;
+            EXPECT_GT(world.bodyCount(), 20u) << file;
+            // Every tile object shows its picture: none stands in as the red box.
+            for (auto& layer : level.map->children())
+                for (auto& o : static_cast<platform::Group&>(*layer).children())
+                    if (plankmap::mapRecord(*o)->gid != 0) {
+                        auto* img = dynamic_cast<platform::ImageObject*>(o.get());
+                        ASSERT_TRUE(img && img->loaded()) << file << " " << o->name;
+                    }
+            ++levels;
+        }
+    }
+    EXPECT_EQ(levels, 16);
+}
+
+namespace {
+json rect(const std::string& name, const std::string& type, double x, double y, double w, double h,
+          json props = json::array()) {
+    return {{"name", name},  {"type", type},    {"x", x},
+            {"y", y},        {"width", w},      {"height", h},
+            {"rotation", 0}, {"visible", true}, {"properties", props}};
+}
+json tile(const std::string& name, const std::string& type, std::uint32_t gid, double x, double y, double w,
+          double h, json props = json::array()) {
+    json o = rect(name, type, x, y, w, h, props);
+    o["gid"] = gid;
+    return o;
+}
+json prop(const std::string& name, json value) {
+    return {{"name", name}, {"value", value}};
+}
+json polygon(const std::string& name, const std::vector<std::pair<double, double>>& pts, json props) {
+    json o = rect(name, "", 0, 0, 0, 0, props);
+    o["polygon"] = json::array();
+    for (auto& [x, y] : pts)
+        o["polygon"].push_back({{"x", x}, {"y", y}});
+    return o;
+}
+} // namespace
+
+TEST_F(MapTest, BrokenLevelsLoadWithTheirWarningAndNoCrash) {
+    auto sheetSet = json::parse(R"([{"firstgid":1,"image":"Images/Tiles/groundTop.png","imagewidth":256,
+        "imageheight":64,"tilewidth":64,"tileheight":64,"tilecount":4,"columns":0}])");
+    auto climbing = json::parse(R"([{"firstgid":1,"tiles":[{"id":0,"image":"../../../../../etc/passwd"}]}])");
+    std::vector<std::pair<double, double>> concave12;
+    for (int i = 0; i < 12; ++i) {
+        double a = i * 3.14159265 / 6, r = i % 2 ? 60 : 150; // a star: concave
+        concave12.push_back({500 + r * std::cos(a), 500 + r * std::sin(a)});
+    }
+    json staticBody = json::array({prop("bodyType", "static")});
+    struct Case {
+        const char* what;
+        std::string text; // the level file's text
+        const char* warning;
+    } cases[] = {
+        {"not JSON", "{\"layers\": [", "level file is not JSON"},
+        {"no layers", json{{"width", 10}, {"height", 10}}.dump(), "level has no layers"},
+        {"layers not a list", json{{"layers", "x"}}.dump(), "level has no layers"},
+        {"tileset with columns 0",
+         [&] {
+             auto m = level({{"Objects", json::array({tile("g", "", 1, 0, 64, 64, 64)})}});
+             m["tilesets"] = sheetSet;
+             return m.dump();
+         }(),
+         "has no columns"},
+        {"climbing image path",
+         [&] {
+             auto m = level({{"Objects", json::array({tile("evil", "", 1, 0, 64, 64, 64)})}});
+             m["tilesets"] = climbing;
+             return m.dump();
+         }(),
+         "refused image path"},
+        {"degenerate polygon",
+         level({{"Objects", json::array({polygon("flat", {{0, 0}, {100, 0}, {200, 0}}, staticBody)})}})
+             .dump(),
+         "dropped: "},
+        {"concave polygon of 12 points",
+         level({{"Objects", json::array({polygon("star", concave12, staticBody)})}}).dump(), nullptr},
+        {"object of unknown type",
+         level({{"Objects", json::array({rect("x", "spaceship", 0, 0, 10, 10)})}}).dump(),
+         "unknown type spaceship"},
+        {"red gem 7",
+         [&] {
+             json objs = json::array();
+             for (int i = 1; i <= 7; ++i)
+                 objs.push_back(tile("gem" + std::to_string(i), "coin", kBlueGem, i * 50, 300, 44, 44,
+                                     i == 7 ? json::array({prop("isRed", true)}) : json::array()));
+             return level({{"Objects", objs}}).dump();
+         }(),
+         "only gems 1 to 5 can be red"},
+        {"encoded tile layer",
+         json{{"width", 2},
+              {"height", 1},
+              {"tilewidth", 64},
+              {"tileheight", 64},
+              {"tilesets", tileset()},
+              {"layers", {{{"type", "tilelayer"}, {"name", "t"}, {"encoding", "base64"}, {"data", "AAAA"}}}}}
+             .dump(),
+         "ERROR: Tile layer encoding/compression not supported"},
+        {"external tileset that is missing",
+         [&] {
+             auto m = level({{"Objects", json::array({tile("g", "", 1, 0, 64, 64, 64)})}});
+             m["tilesets"] = json::parse(R"([{"firstgid":1,"source":"Tiles/none.tsx"}])");
+             return m.dump();
+         }(),
+         "WARNING: External tilesets only suported for tilesheets..."},
+        {"wrong types everywhere",
+         R"({"width":"a","tilewidth":null,"properties":5,"tilesets":{},"layers":[7,{"type":"objectgroup","objects":
+            [5,{"type":"coin","gid":"x","x":"y"},{"polygon":[{"x":1},{"x":"a","y":2}],"properties":{"bodyType":"static"}},
+             {"ellipse":true,"width":1e300,"properties":[{"name":"bodyType","value":"dynamic"},{"name":"radius","value":-3}]}]}]})",
+         "not an object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto file = dataDir / "level.json";
+        std::ofstream(file) << c.text;
+        CapturedWarnings warnings;
+        phys::World world(0, 30);
+        auto result = plankmap::loadMapFile(file, "Resource", "pack", 1, &world);
+        ASSERT_NE(result.map, nullptr);
+        result.map->extend({"coin", "obstacles", "mockup", "ground", "terrain"});
+        for (int i = 0; i < 10; ++i)
+            world.step();
+        if (c.warning)
+            EXPECT_TRUE(warnings.has(c.warning)) << warnings.all();
+        else
+            EXPECT_EQ(warnings.all(), "");
+    }
+}
+
+TEST_F(MapTest, MapPropertiesThemeWorldAndBackground) {
+    struct Case {
+        json properties;
+        bool background;
+        const char* theme;
+        const char* world;
+    } cases[] = {
+        {json::parse(R"([{"name":"theme","value":"ice"},{"name":"theme","value":"candy"}])"), false, "candy",
+         "grassland"},
+        {json::array(), true, "grass", "grassland"},
+        {json::parse(R"([{"name":"world","value":"moon"}])"), false, "grass", "moon"},
+    };
+    for (auto& c : cases) {
+        auto m = level({});
+        m["properties"] = c.properties;
+        if (c.background) m["backgroundcolor"] = "#123456";
+        auto r = plankmap::newMap(m, "Resource", "pack", 1, nullptr);
+        EXPECT_EQ(r.theme, c.theme);
+        EXPECT_EQ(r.map->theme, c.theme);
+        EXPECT_EQ(r.world, c.world);
+        EXPECT_EQ(r.whiteBackground, c.background);
+        EXPECT_TRUE(r.playable);
+        EXPECT_DOUBLE_EQ(r.map->designedWidth, 6400);
+        EXPECT_DOUBLE_EQ(r.map->designedHeight, 1280);
+    }
+}
+
+TEST_F(MapTest, GemsAreNumberedInFileOrderAndTakenRedGemsAreNotPlacedAgain) {
+    auto gems = [](int from, int to) {
+        json objs = json::array();
+        for (int i = from; i <= to; ++i)
+            objs.push_back(tile("gem" + std::to_string(i), "coin", kRedGem, i * 100, 300, 44, 44,
+                                i <= 5 ? json::array({prop("isRed", true)}) : json::array()));
+        return objs;
+    };
+    auto m = level({{"A", gems(1, 2)}, {"B", gems(3, 6)}});
+    auto ids = [&](const plankmap::LevelMap& r) {
+        std::vector<int> out;
+        for (auto& o : r.map->listTypes({"coin"}))
+            out.push_back(plankmap::mapRecord(*o)->gemID);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // No progress record yet: it reads as an empty one.
+    EXPECT_EQ(ids(plankmap::newMap(m, "Resource", "pack", 3, nullptr)), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    game::carLevelProgress["pack"]["3"].gem[1] = true; // gem 2
+    game::carLevelProgress["pack"]["3"].gem[3] = true; // gem 4
+    auto r = plankmap::newMap(m, "Resource", "pack", 3, nullptr);
+    EXPECT_EQ(ids(r), (std::vector<int>{1, 3, 5, 6}));
+    EXPECT_TRUE(plankmap::mapRecord(*r.map->findObject("gem5"))->isRed);
+    EXPECT_FALSE(plankmap::mapRecord(*r.map->findObject("gem6"))->isRed);
+    // Another level or pack is not affected.
+    EXPECT_EQ(ids(plankmap::newMap(m, "Resource", "pack", 4, nullptr)).size(), 6u);
+    EXPECT_EQ(ids(plankmap::newMap(m, "Resource", "other", 3, nullptr)).size(), 6u);
+}
+
+TEST_F(MapTest, FindObjectListTypesAndLayerIndexSearchFromTheFront) {
+    auto m = level(
+        {{"Back", json::array({rect("finish", "finish", 10, 0, 64, 700), rect("a", "coin", 0, 0, 10, 10)})},
+         {"Front", json::array({rect("finish", "finish", 20, 0, 64, 700),
+                                rect("finish", "finish", 30, 0, 64, 700), rect("b", "coin", 0, 0, 10, 10)})}},
+        false);
+    auto r = plankmap::newMap(m, "Resource", "pack", 1, nullptr);
+    auto finish = r.map->findObject("finish");
+    ASSERT_NE(finish, nullptr);
+    EXPECT_DOUBLE_EQ(finish->x, 30 + 32); // the later of two in the later layer
+    EXPECT_EQ(r.map->findObject("nothing"), nullptr);
+    EXPECT_EQ(r.map->findObject("Car Start"), nullptr);
+    EXPECT_FALSE(r.playable);
+
+    std::vector<std::string> order;
+    for (auto& o : r.map->listTypes({"coin", "finish", "coin"}))
+        order.push_back(o->name + std::to_string(static_cast<int>(o->x)));
+    // Re-stacking put the short coins behind the tall finish lines in each layer.
+    EXPECT_EQ(order, (std::vector<std::string>{"finish62", "finish52", "b5", "b5", "finish42", "a5", "a5"}));
+    EXPECT_TRUE(r.map->listTypes({}).empty());
+
+    auto player = r.map->findLayerChildIndex("Player");
+    ASSERT_EQ(player, 3);
+    for (int i = 1; i <= 2; ++i) {
+        r.map->insert(static_cast<std::size_t>(*r.map->findLayerChildIndex("Player") - 1),
+                      platform::newGroup());
+        EXPECT_EQ(r.map->findLayerChildIndex("Player"), 3 + i);
+    }
+    EXPECT_EQ(r.map->findLayerChildIndex("Back"), 1);
+    EXPECT_FALSE(r.map->findLayerChildIndex("Sky"));
+}
+
+TEST_F(MapTest, PolygonsOfMoreThanEightPointsGetAChainBodyOthersAPolygon) {
+    auto ring = [](int n) {
+        std::vector<std::pair<double, double>> pts;
+        for (int i = 0; i < n; ++i)
+            pts.push_back({150 * std::cos(i * 2 * 3.14159265 / n), 150 * std::sin(i * 2 * 3.14159265 / n)});
+        return pts;
+    };
+    json dynamic = json::array({prop("bodyType", "dynamic"), prop("density", 1)});
+    for (int n : {8, 9}) {
+        phys::World world(0, 0);
+        auto r = plankmap::newMap(level({{"Objects", json::array({polygon("p", ring(n), dynamic)})}}),
+                                  "Resource", "pack", 1, &world);
+        auto rec = plankmap::mapRecord(*r.map->findObject("p"));
+        auto body = rec->body.lock();
+        ASSERT_NE(body, nullptr);
+        // A chain has no area, so its dynamic body gets Box2D's stand-in mass of 1 kg; the octagon weighs
+        // its area (about 63600 px^2, 70 m^2 at 30 px a metre) times its density.
+        if (n == 8)
+            EXPECT_NEAR(body->mass(), 63640 / 900.0, 1);
+        else
+            EXPECT_DOUBLE_EQ(body->mass(), 1);
+    }
+}
+
+TEST_F(MapTest, GroundSpanComesFromTheGroundTileObjects) {
+    json grounds = json::array();
+    for (double y : {200, 300, 400}) // positions after anchoring at the centre
+        grounds.push_back(tile("g", "ground", kGround, 0, y + 32, 64, 64));
+    grounds.push_back(
+        tile("hidden", "ground", kGround, 0, 600 + 32, 64, 64, json::array({prop("isHidden", true)})));
+    grounds.push_back(tile("decor", "", kGround, 0, 900, 64, 64));
+    auto r = plankmap::newMap(level({{"Ground", grounds}}), "Resource", "pack", 1, nullptr);
+    EXPECT_DOUBLE_EQ(r.groundSpan.max, 600);
+    EXPECT_DOUBLE_EQ(r.groundSpan.min, 200);
+    EXPECT_FALSE(r.map->findObject("hidden")->isVisible);
+    auto none = plankmap::newMap(level({}), "Resource", "pack", 1, nullptr);
+    EXPECT_DOUBLE_EQ(none.groundSpan.max, -999999999);
+    EXPECT_DOUBLE_EQ(none.groundSpan.min, 999999999);
+}
+
+TEST_F(MapTest, ObjectsArePlacedVisibleAndFilledByTheirKind) {
+    CapturedWarnings warnings;
+    phys::World world(0, 0);
+    auto m = level(
+        {{"Objects", json::array({
+                         rect("Car Start", "", 100, 100, 64, 64, json::array({prop("isHidden", true)})),
+                         tile("Car Start", "", kBlueGem, 0, 0, 44, 44, json::array({prop("isHidden", true)})),
+                         tile("turned", "", kBlueGem, 100, 200, 40, 20),
+                         tile("mirrored", "", kBlueGem | 0x80000000u, 300, 200, 40, 20),
+                         tile("diagonal", "", kBlueGem | 0x20000000u, 300, 200, 40, 20),
+                         rect("sensor", "jump", 0, 0, 10, 10),
+                         [] {
+                             json e = rect(
+                                 "ball", "", 400, 400, 40, 60,
+                                 json::array({prop("fillColor", "#80FF0000"), prop("bodyType", "static")}));
+                             e["ellipse"] = true;
+                             return e;
+                         }(),
+                     })}});
+    m["layers"][0]["objects"][2]["rotation"] = 90;
+    m["layers"][0]["objects"][5]["name"] = "dummySensor";
+    auto r = plankmap::newMap(m, "Resource", "pack", 1, &world);
+    auto& objects = static_cast<platform::Group&>(*r.map->child(0)).children();
+    auto named = [&](const std::string& n, bool tileObject) -> platform::DisplayObject& {
+        for (auto& o : objects)
+            if (o->name == n && (plankmap::mapRecord(*o)->gid != 0) == tileObject) return *o;
+        throw std::runtime_error("missing " + n);
+    };
+    EXPECT_TRUE(named("Car Start", false).isVisible); // a rectangle with isHidden is shown
+    EXPECT_FALSE(named("Car Start", true).isVisible);
+    // 40 x 20 turned a quarter clockwise about its bottom-left corner (100, 200): its bottom edge now
+    // points down, so it covers x 100..120 and y 200..240, centred at (110, 220).
+    auto& turned = named("turned", true);
+    EXPECT_NEAR(turned.x, 110, 1e-9);
+    EXPECT_NEAR(turned.y, 220, 1e-9);
+    EXPECT_DOUBLE_EQ(turned.rotation, 90);
+    EXPECT_DOUBLE_EQ(named("mirrored", true).xScale, -1);
+    EXPECT_DOUBLE_EQ(named("diagonal", true).xScale, 1);
+    EXPECT_TRUE(warnings.has("WARNING: Unsupported Tiled rotation x,y in diagonal"));
+    auto& sensor = named("dummySensor", false);
+    EXPECT_FALSE(sensor.isVisible);
+    EXPECT_EQ(plankmap::mapRecord(sensor)->sensorType, "jump");
+    EXPECT_TRUE(plankmap::mapRecord(sensor)->body.lock()->isSensor(0));
+    auto& ball = dynamic_cast<platform::CircleObject&>(named("ball", false));
+    EXPECT_DOUBLE_EQ(ball.radius(), 25); // (40 + 60) / 4
+    EXPECT_DOUBLE_EQ(ball.x, 425);
+    EXPECT_NEAR(ball.fill.color.a, 128 / 255.0, 1e-9);
+    EXPECT_EQ(world.bodyCount(), 2u); // the sensor and the ball
+}
+
+TEST_F(MapTest, FalseFirstPropertyDropsAllAndLayerPropertiesAreCopied) {
+    phys::World world(0, 0);
+    auto m = level(
+        {{"Objects", json::array({rect("dropped", "", 0, 0, 10, 10,
+                                       json::array({prop("isGround", false), prop("bodyType", "static")})),
+                                  rect("own", "", 0, 0, 10, 10, json::array({prop("depth", 2)}))})}});
+    m["layers"][0]["properties"] = {{"depth", 1}, {"layerOnly", "x"}, {"empty", ""}};
+    auto r = plankmap::newMap(m, "Resource", "pack", 1, &world);
+    EXPECT_EQ(world.bodyCount(), 0u);
+    auto* dropped = plankmap::mapRecord(*r.map->findObject("dropped"));
+    EXPECT_FALSE(dropped->has("bodyType"));
+    EXPECT_EQ(dropped->text("layerOnly"), "x");
+    auto* own = plankmap::mapRecord(*r.map->findObject("own"));
+    EXPECT_EQ(own->number("depth"), 2);
+    EXPECT_FALSE(own->has("empty"));
+}
+
+TEST_F(MapTest, MissingPictureStandsInAsAHalfTransparentRedBoxWithItsBodyAndFields) {
+    CapturedWarnings warnings;
+    phys::World world(0, 0);
+    auto m =
+        level({{"Objects", json::array({tile("lost", "thing", 1, 0, 100, 30, 20,
+                                             json::array({prop("bodyType", "static"), prop("tag", 7)}))})}});
+    m["tilesets"] =
+        json::parse(R"([{"firstgid":1,"tiles":[{"id":0,"image":"../../Images/Tiles/nothing.png"}]}])");
+    auto r = plankmap::newMap(m, "Resource", "pack", 1, &world);
+    auto lost = r.map->findObject("lost");
+    auto* box = dynamic_cast<platform::RectObject*>(lost.get());
+    ASSERT_NE(box, nullptr);
+    EXPECT_DOUBLE_EQ(box->width(), 30);
+    EXPECT_DOUBLE_EQ(box->fill.color.r, 1);
+    EXPECT_DOUBLE_EQ(box->fill.color.a, 0.5);
+    EXPECT_EQ(plankmap::mapRecord(*lost)->number("tag"), 7);
+    EXPECT_EQ(plankmap::mapRecord(*lost)->type, "thing");
+    EXPECT_EQ(world.bodyCount(), 1u);
+    EXPECT_TRUE(warnings.has("nothing.png"));
+}
+
+TEST_F(MapTest, TileLayersPlaceCellsByTheirBottomLeftCorner) {
+    CapturedWarnings warnings;
+    json m = {{"width", 3}, {"height", 2}, {"tilewidth", 64}, {"tileheight", 64}};
+    m["tilesets"] =
+        json::parse(R"([{"firstgid":1,"tiles":[{"id":0,"image":"Images/Tiles/gemBlueStroked.png"}]}])");
+    m["layers"] = {{{"type", "tilelayer"},
+                    {"name", "tiles"},
+                    {"width", 3},
+                    {"data", {0, 1, 0, 1u | 0x80000000u, 1u | 0x20000000u, 99}}},
+                   {{"type", "tilelayer"}, {"name", "packed"}, {"compression", "zlib"}, {"data", {1}}}};
+    auto r = plankmap::newMap(m, "Resource", "pack", 1, nullptr);
+    auto& cells = static_cast<platform::Group&>(*r.map->child(0)).children();
+    ASSERT_EQ(cells.size(), 3u); // id 99 has no tileset
+    std::vector<std::tuple<double, double, double>> placed;
+    for (auto& c : cells)
+        placed.push_back({c->x, c->y, c->xScale});
+    std::sort(placed.begin(), placed.end());
+    // 40 x 40 pictures: (tx * 64 + 20, (ty + 1) * 64 - 20).
+    EXPECT_EQ(placed,
+              (std::vector<std::tuple<double, double, double>>{{20, 108, -1}, {84, 44, 1}, {84, 108, 1}}));
+    EXPECT_TRUE(warnings.has("WARNING: Unsupported Tiled mirror x,y in tile 1 1"));
+    EXPECT_TRUE(warnings.has("ERROR: Tile layer encoding/compression not supported"));
+    EXPECT_EQ(static_cast<platform::Group&>(*r.map->child(1)).numChildren(), 0u);
+}
+
+TEST_F(MapTest, FillAreasTakeTheThemeTextureAndTheTerrainOutlineBody) {
+    phys::World world(0, 0);
+    std::vector<std::pair<double, double>> square = {{0, 0}, {640, 0}, {640, 320}, {0, 320}};
+    auto area = [&](const std::string& name, json props) {
+        json o = polygon(name, square, props);
+        o["type"] = "fillArea";
+        return o;
+    };
+    auto m = level(
+        {{"Terrain", json::array({area("TERRAIN", json::array()),
+                                  area("mud", json::array({prop("fill", "mudFill.png")})),
+                                  area("terrain", json::array({prop("noBody", true)})),
+                                  area("terrain", json::array({prop("fillColor", "#FF00FF00")})),
+                                  area("sneaky", json::array({prop("fill", "../../../secret.png")}))})}});
+    m["properties"] = json::parse(R"([{"name":"theme","value":"candy"}])");
+    CapturedWarnings warnings;
+    auto r = plankmap::newMap(m, "Resource", "pack", 1, &world);
+    EXPECT_EQ(world.bodyCount(), 1u); // only the first: noBody and fillColor keep the others bodiless
+    auto& objects = static_cast<platform::Group&>(*r.map->child(0)).children();
+    auto fillOf = [&](std::size_t i) -> const platform::Paint& {
+        return static_cast<platform::ShapeObject&>(*objects[i]).fill;
+    };
+    ASSERT_EQ(objects.size(), 5u);
+    EXPECT_NE(fillOf(0).texture->key().find("Themes/candy/groundFill.png"), std::string::npos);
+    EXPECT_TRUE(fillOf(0).repeat);
+    EXPECT_DOUBLE_EQ(fillOf(0).scaleX, 0.1); // a copy every 64 px of 640
+    EXPECT_DOUBLE_EQ(fillOf(0).scaleY, 0.2);
+    EXPECT_NE(fillOf(1).texture->key().find("Themes/candy/mudFill.png"), std::string::npos);
+    EXPECT_EQ(fillOf(3).kind, platform::Paint::Kind::Solid);
+    EXPECT_DOUBLE_EQ(fillOf(4).color.a, 0.5); // refused path: the red stand-in
+    EXPECT_TRUE(warnings.has("refused fill path"));
+    EXPECT_DOUBLE_EQ(objects[0]->x, 320);
+    EXPECT_DOUBLE_EQ(objects[0]->y, 160);
+}
+
+TEST_F(MapTest, LayersAreRestackedByTheLowerEdgesOfTheirObjects) {
+    auto m = level({{"Objects", json::array({rect("low", "", 0, 500, 10, 100), rect("high", "", 0, 0, 10, 10),
+                                             rect("tall", "", 0, 10, 10, 1000)})}});
+    auto r = plankmap::newMap(m, "Resource", "pack", 1, nullptr);
+    std::vector<std::string> order;
+    for (auto& o : static_cast<platform::Group&>(*r.map->child(0)).children())
+        order.push_back(o->name);
+    EXPECT_EQ(order, (std::vector<std::string>{"high", "low", "tall"}));
+}
+
+TEST_F(MapTest, AutoShapeTracesThePictureAndTurnedShapesTurnTheirBodies) {
+    CapturedWarnings warnings;
+    phys::World world(0, 0);
+    json dynamic = json::array({prop("bodyType", "dynamic"), prop("density", 1)});
+    json traced = dynamic;
+    traced.push_back(prop("autoShape", 1));
+    json turned = polygon("turned", {{0, 0}, {100, 0}, {100, 50}}, json::array({prop("bodyType", "static")}));
+    turned["rotation"] = 90;
+    auto r = plankmap::newMap(
+        level({{"Objects", json::array({tile("box", "", kBlueGem, 0, 100, 40, 40, dynamic),
+                                        tile("gem", "", kBlueGem, 0, 100, 40, 40, traced), turned})}}),
+        "Resource", "pack", 1, &world);
+    auto mass = [&](const char* name) {
+        return plankmap::mapRecord(*r.map->findObject(name))->body.lock()->mass();
+    };
+    EXPECT_NEAR(mass("box"), 1600 / 900.0, 1e-3);
+    // The gem picture is a stone with transparent corners: its outline holds well under the full box.
+    EXPECT_LT(mass("gem"), 0.9 * mass("box"));
+    EXPECT_GT(mass("gem"), 0.3 * mass("box"));
+    EXPECT_NEAR(plankmap::mapRecord(*r.map->findObject("turned"))->body.lock()->rotation(), 90,
+                1e-4); // Box2D floats
+    EXPECT_EQ(warnings.all(), "");
+}
+
+TEST_F(MapTest, ExternalSheetTilesetIsReadWhenReachedAndCutIntoFrames) {
+    auto root = dataDir / "resources";
+    displaytest::writePng(root / "Resource/Images/sheet.png", 128, 64,
+                          {{0, 0, 64, 64, 0xffff0000}, {64, 0, 64, 64, 0xff0000ff}});
+    std::filesystem::create_directories(root / "Resource/Tiles");
+    std::ofstream(root / "Resource/Tiles/set.tsx") << R"(<?xml version="1.0"?>
+<tileset name="set" tilewidth="64" tileheight="64" tilecount="2" columns="2">
+ <image source="Images/sheet.png" width="128" height="64"/>
+</tileset>)";
+    std::string previous = platform::resourceRoot();
+    platform::setResourceRoot(root.string());
+    std::vector<std::string> info;
+    platform::setLogSink(
+        [&](platform::LogLevel, std::string_view, std::string_view m) { info.emplace_back(m); });
+    auto m = level(
+        {{"Objects", json::array({tile("blue", "", 2, 0, 64, 32, 32), tile("none", "", 3, 0, 64, 32, 32)})}});
+    m["tilesets"] = json::parse(R"([{"firstgid":1,"source":"Tiles/set.tsx"}])");
+    auto r = plankmap::newMap(m, "Resource", "pack", 1, nullptr);
+    platform::setLogSink(nullptr);
+    platform::setResourceRoot(previous);
+    auto* blue = dynamic_cast<platform::ImageObject*>(r.map->findObject("blue").get());
+    ASSERT_NE(blue, nullptr);
+    EXPECT_TRUE(blue->loaded());
+    EXPECT_DOUBLE_EQ(blue->width(), 32);
+    EXPECT_EQ(r.map->findObject("none"), nullptr); // beyond the tileset's two tiles: nothing drawn
+    EXPECT_EQ(
+        std::count(info.begin(), info.end(), "WARNING: External tilesets only suported for tilesheets..."),
+        1);
+    EXPECT_NE(std::find(info.begin(), info.end(), "LOADED: Resource/Images/sheet.png"), info.end());
+}
