@@ -13,6 +13,7 @@
 #include "Classes/controller.hpp"
 #include "Classes/finish.hpp"
 #include "Classes/ghostCar.hpp"
+#include "Classes/obstacles.hpp"
 #include "Configs/CarConfig.hpp"
 #include "Configs/CoreConfig.hpp"
 #include "Configs/EngineConfig.hpp"
@@ -297,8 +298,8 @@ race::RaceHooks makeHooks(Race& r) {
         r.parallax->y = y;
         r.parallax->fill.x = -offset; // the backdrop drifts left as the car goes right
     };
-    h.showTime = [&r](double ms) { r.myTimer->setText(" " + getTimerString(ms)); };
-    h.showBestTime = [&r](double ms) { r.bestTimer->setText(" " + getTimerString(ms)); };
+    h.showTime = [&r](double ms) { r.myTimer->setText(getTimerString(ms)); };
+    h.showBestTime = [&r](double ms) { r.bestTimer->setText(getTimerString(ms)); };
     h.toast = [](int id) {
         auto t = toastMessagingService::createMessage(Translation::getString(id));
         if (t) t->showDialogue();
@@ -321,7 +322,10 @@ race::RaceHooks makeHooks(Race& r) {
             platform::timers().resume("flip");
         }
     };
-    h.stopObstacles = [] { platform::transitions().cancel("obstacles"); };
+    h.stopObstacles = [] {
+        obstacles::stopPhysics();
+        platform::transitions().cancel("obstacles");
+    };
     h.cancelFlipTimers = [] { platform::timers().cancel("flip"); };
     h.celebrate = celebrate;
     h.playCarSound = [] { playOnFreeChannel(soundTable().carSound, 2); };
@@ -412,6 +416,12 @@ race::RaceSession* session() {
 bool buildFailed() {
     return failed();
 }
+ghostCar* ghost() {
+    return current() ? current()->ghost.get() : nullptr;
+}
+car* playerCar() {
+    return current() ? current()->player.get() : nullptr;
+}
 int restartCounter() {
     return restarts();
 }
@@ -467,7 +477,6 @@ bool onCreateScene(const CreateParams& params) {
     r.world = std::make_unique<ph::World>(0, 30);
     r.timers = std::make_unique<race::PlatformTimers>(platform::timers(), platform::clock());
     ph::World* w = r.world.get();
-    platform::app().setPhysicsHook([w] { w->step(); });
 
     // 7., 8. The level map.
     const std::string path = "Resource/" + r.appId + "/Levels/world" + std::to_string(levelId) + ".json";
@@ -628,7 +637,7 @@ bool onCreateScene(const CreateParams& params) {
                               platform::TextAlign::Right, 0.5);
     r.myBestHeading->anchorY = 0;
     const double best = carLevelProgress[r.appId][std::to_string(levelId)].time;
-    r.bestTimer = hudText(r.groupUI.get(), best == 0 ? " -" : " " + getTimerString(best), mid, second,
+    r.bestTimer = hudText(r.groupUI.get(), best == 0 ? "-" : getTimerString(best), mid, second,
                           platform::TextAlign::Left, 0.5);
     r.bestTimer->anchorY = 0;
 
@@ -655,6 +664,7 @@ bool onCreateScene(const CreateParams& params) {
     f.theme = r.theme;
     f.version = appVersion();
     f.statsURL = EngineConfig.statsURL;
+    if (services().packNumber) f.packNumber = services().packNumber(r.appId);
     f.autodrive = r.autodrive;
     f.statsMuted = isSimulator() || isDebugDevice();
     f.restartCounter = restarts();
@@ -672,6 +682,8 @@ bool onCreateScene(const CreateParams& params) {
         ai.push_back(c.get());
     r.session =
         std::make_unique<race::RaceSession>(f, *r.store, makeHooks(r), *r.player, ai, r.controls->state());
+    // Physics runs from set-up on, so the cars fall onto the track while the scene comes on screen.
+    platform::app().setPhysicsHook([w] { w->step(); });
     current() = std::move(owned);
     failed() = false;
     return true;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -24,6 +25,8 @@ extern int levelId;
 namespace race {
 class RaceMap;
 }
+class ghostCar;
+class car;
 
 namespace Manager {
 
@@ -39,6 +42,8 @@ struct Services {
     std::function<void(const std::string& type)> showAd;
     std::function<void(const std::string& url)> submitData;
     std::function<void(const std::string& url)> sendStats;
+    /// The pack's number in the pack catalogue (`carPackID`); without one no report is sent.
+    std::function<std::optional<int>(const std::string& appId)> packNumber;
 };
 void setServices(Services services);
 
@@ -64,6 +69,8 @@ const Sounds& sounds();
 platform::physics::World* world();
 /// The running race, or null (tests).
 race::RaceSession* session();
+ghostCar* ghost();
+car* playerCar();
 /// True when the last set-up could not build the race.
 bool buildFailed();
 /// Restarts since the last quit.

@@ -3,6 +3,7 @@
 #include "Classes/Globals.hpp"
 #include "Classes/Race/RaceNumbers.hpp"
 #include "Configs/CarConfig.hpp"
+#include "Configs/Physics/customShapes.hpp"
 #include "platform/anim/Transition.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/fs/Files.hpp"
@@ -10,23 +11,17 @@
 
 #include <cmath>
 #include <map>
-#include <nlohmann/json.hpp>
 
 namespace game {
 
 namespace ph = platform::physics;
 namespace px = platform::particles;
-using nlohmann::json;
 
 namespace {
 
 TouchReader& touchReader() {
     static TouchReader r;
     return r;
-}
-BuiltInShapes& builtInShapes() {
-    static BuiltInShapes s;
-    return s;
 }
 CarSounds& carSounds() {
     static CarSounds s;
@@ -42,8 +37,8 @@ race::EnginePitch& enginePitch() {
     return p;
 }
 // Pack shapes are read once per pack and kept for the run.
-std::map<std::string, json>& packShapes() {
-    static std::map<std::string, json> m;
+std::map<std::string, std::optional<customShapes::ShapeSet>>& packShapes() {
+    static std::map<std::string, std::optional<customShapes::ShapeSet>> m;
     return m;
 }
 
@@ -64,31 +59,6 @@ std::shared_ptr<platform::DisplayObject> makePart(const std::string& name, const
     auto o = platform::newImageRect(nullptr, path, w, h, base);
     o->name = name;
     return o;
-}
-
-std::optional<ph::Filter> filterFrom(const json& f) {
-    if (!f.is_object()) return ph::Filter{};
-    ph::Filter out;
-    auto num = [&](const char* key, double lo, double hi, double& into) {
-        auto it = f.find(key);
-        if (it == f.end()) return true;
-        if (!it->is_number() || it->get<double>() < lo || it->get<double>() > hi) return false;
-        into = it->get<double>();
-        return true;
-    };
-    double cat = out.categoryBits, mask = out.maskBits, group = out.groupIndex;
-    if (!num("categoryBits", 0, 65535, cat) || !num("maskBits", 0, 65535, mask) ||
-        !num("groupIndex", -32768, 32767, group))
-        return std::nullopt;
-    out.categoryBits = static_cast<std::uint16_t>(cat);
-    out.maskBits = static_cast<std::uint16_t>(mask);
-    out.groupIndex = static_cast<std::int16_t>(group);
-    return out;
-}
-
-double numberOr(const json& j, const char* key, double fallback) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_number() ? it->get<double>() : fallback;
 }
 
 // A stand-in chassis: the body picture's box, solid in the cars' group, with roof, rear and front
@@ -120,39 +90,41 @@ ChassisShape fallbackShape(const CarEntry& e) {
     return s;
 }
 
-std::optional<ChassisShape> packShape(const CarEntry& e) {
-    const std::string& pack = *e.source;
-    auto it = packShapes().find(pack);
-    if (it == packShapes().end()) {
-        json shapes = json::object();
-        auto path = platform::fs::pathFor("Resource/" + pack + "/Cars/customShapes.json",
-                                          platform::fs::BaseDir::Documents);
-        auto text = path ? platform::fs::readFile(*path) : std::nullopt;
-        if (text) {
-            json parsed = json::parse(*text, nullptr, false);
-            if (parsed.is_object())
-                shapes = std::move(parsed);
-            else
-                LOGGER.warning("Game", "Pack shapes are not a JSON object:", pack);
-        } else {
-            LOGGER.warning("Game", "No pack shapes for", pack);
-        }
-        it = packShapes().emplace(pack, std::move(shapes)).first;
+ChassisShape fromSet(const customShapes::ShapeSet& set, const std::string& name) {
+    ChassisShape out;
+    if (!set.has(name)) return out;
+    for (const customShapes::ShapeFixture& f : set.get(name)) {
+        out.fixtures.push_back(f.toFixtureDef());
+        out.fixtureIds.push_back(f.pe_fixture_id);
     }
-    auto car = it->second.find(e.name);
-    if (car == it->second.end()) return std::nullopt;
-    ChassisShape s = chassisShapeFromJson(*car, 0.5);
-    if (s.fixtures.empty()) return std::nullopt;
+    return out;
+}
+
+BuiltInShapes& builtInShapes() {
+    static BuiltInShapes s;
     return s;
+}
+
+ChassisShape shapeFor(const CarEntry& e) {
+    if (!e.source) {
+        if (builtInShapes())
+            if (auto s = builtInShapes()(e.name)) return std::move(*s);
+        return fromSet(customShapes::physicsData(0.5), e.name);
+    }
+    // A pack's shapes file is read once per pack and kept for the run.
+    auto it = packShapes().find(*e.source);
+    if (it == packShapes().end())
+        it = packShapes().emplace(*e.source, customShapes::readPackShapes(*e.source)).first;
+    return it->second ? fromSet(*it->second, e.name) : ChassisShape{};
 }
 
 } // namespace
 
-void setTouchReader(TouchReader reader) {
-    touchReader() = std::move(reader);
-}
 void setBuiltInShapes(BuiltInShapes shapes) {
     builtInShapes() = std::move(shapes);
+}
+void setTouchReader(TouchReader reader) {
+    touchReader() = std::move(reader);
 }
 void setCarSounds(CarSounds sounds) {
     carSounds() = std::move(sounds);
@@ -163,42 +135,6 @@ void resetCarModule() {
     enginePitch().reset();
     packShapes().clear();
     burstGems().clear();
-}
-
-ChassisShape chassisShapeFromJson(const json& fixtures, double scale) {
-    ChassisShape out;
-    if (!fixtures.is_array()) return out;
-    for (const json& f : fixtures) {
-        if (!f.is_object()) continue;
-        ph::FixtureDef d;
-        d.density = numberOr(f, "density", 1);
-        d.friction = numberOr(f, "friction", 0.3);
-        d.bounce = numberOr(f, "bounce", 0.2);
-        d.isSensor = f.contains("isSensor") && f["isSensor"].is_boolean() && f["isSensor"].get<bool>();
-        auto filter = filterFrom(f.value("filter", json::object()));
-        if (!filter) continue;
-        d.filter = *filter;
-        if (auto shape = f.find("shape"); shape != f.end() && shape->is_array()) {
-            ph::Polygon pts;
-            bool ok = shape->size() >= 6 && shape->size() % 2 == 0;
-            for (std::size_t i = 0; ok && i + 1 < shape->size(); i += 2) {
-                if (!(*shape)[i].is_number() || !(*shape)[i + 1].is_number())
-                    ok = false;
-                else
-                    pts.push_back({(*shape)[i].get<double>() * scale, (*shape)[i + 1].get<double>() * scale});
-            }
-            if (!ok) continue;
-            d.shape = ph::Shape::polygon(std::move(pts));
-        } else if (f.contains("radius") && f["radius"].is_number() && f["radius"].get<double>() > 0) {
-            d.shape = ph::Shape::circle(f["radius"].get<double>() * scale);
-        } else {
-            continue;
-        }
-        out.fixtures.push_back(std::move(d));
-        auto id = f.find("pe_fixture_id");
-        out.fixtureIds.push_back(id != f.end() && id->is_string() ? id->get<std::string>() : "");
-    }
-    return out;
 }
 
 std::unique_ptr<car> car::create(const CarParams& p) {
@@ -275,13 +211,11 @@ std::unique_ptr<car> car::create(const CarParams& p) {
     c->driver->y = e->driverOffsetY;
 
     // Bodies. Parts are built around (0, 0); set-up moves the car to the start.
-    ChassisShape shape;
-    if (e->source) {
-        if (auto s = packShape(*e)) shape = std::move(*s);
-    } else if (builtInShapes()) {
-        if (auto s = builtInShapes()(e->name)) shape = std::move(*s);
+    ChassisShape shape = shapeFor(*e);
+    if (shape.fixtures.empty()) {
+        LOGGER.warning("Game", "No body shape for " + e->name + ": a box stands in");
+        shape = fallbackShape(*e);
     }
-    if (shape.fixtures.empty()) shape = fallbackShape(*e);
     race::FlipSensors sensors = race::flipSensors(shape.fixtureIds);
     c->chassisRecord->roofID = sensors.roofID;
     c->chassisRecord->rearID = sensors.rearID;
@@ -352,7 +286,7 @@ std::unique_ptr<car> car::create(const CarParams& p) {
     // Contacts of the chassis and both wheels.
     car* self = c.get();
     race::CarContacts::Hooks hooks;
-    hooks.burst = [self] { self->burst(); };
+    hooks.burst = [self](double x, double y) { self->burst(x, y); };
     hooks.jump = [self] { self->jump(); };
     hooks.recover = [self](double) { self->reset(); };
     hooks.steer = [self](const std::string& dir) { self->direction = dir; };
@@ -615,9 +549,9 @@ void car::onContact(race::CarPart part, const ph::Collision& col) {
                        rotation(), timers_->now());
 }
 
-void car::burst() {
-    // Each gem flies out to twice its offset, then rises and fades.
-    const auto at = chassisBody->position();
+void car::burst(double gemX, double gemY) {
+    // Each gem flies out from the red gem to twice its offset, then rises and fades.
+    const ph::Vec2 at{gemX, gemY};
     auto& gems = burstGems();
     for (std::size_t i = 0; i < gems.size() && i < 10; ++i) {
         auto g = gems[i].lock();

@@ -36,15 +36,13 @@ using TouchReader = std::function<race::Touched(const platform::physics::Body&)>
 /// Installs how map bodies say what they are (ground, red gem, AI sensor); the map objects set it.
 void setTouchReader(TouchReader reader);
 
-/// A chassis fixture list in the physics-shape form (pe_fixture_id, density, friction, bounce,
-/// isSensor, filter, shape or radius), scaled by `scale`; unusable entries are skipped.
+/// A chassis' fixtures with the shape editor's id of each.
 struct ChassisShape {
     std::vector<platform::physics::FixtureDef> fixtures;
     std::vector<std::string> fixtureIds; ///< pe_fixture_id per fixture
 };
-ChassisShape chassisShapeFromJson(const nlohmann::json& fixtures, double scale);
-/// Where the chassis shapes of the app's own cars come from (the physics shapes); until one is
-/// installed, a box of the body picture with three flip sensors stands in.
+/// Replaces where the app's own cars take their chassis shapes from (the packaged physics shapes
+/// unless set; empty puts them back).
 using BuiltInShapes = std::function<std::optional<ChassisShape>(const std::string& carName)>;
 void setBuiltInShapes(BuiltInShapes shapes);
 
@@ -115,7 +113,7 @@ class car : public race::RaceCar {
     car() = default;
     void onContact(race::CarPart part, const platform::physics::Collision& c);
     void setDust(bool front, bool on);
-    void burst();
+    void burst(double gemX, double gemY);
 
     const CarEntry* entry_ = nullptr;
     std::string theme_;

@@ -39,9 +39,6 @@ std::shared_ptr<FinishObject> create(const std::shared_ptr<platform::DisplayObje
         LOGGER.error("Game", "ERROR: Expected display object");
         return nullptr;
     }
-    auto line = std::make_shared<FinishObject>();
-    instance->name = "finish";
-    instance->isVisible = false;
     ph::BodyDef def;
     def.type = ph::BodyType::Static;
     def.x = instance->x;
@@ -52,7 +49,19 @@ std::shared_ptr<FinishObject> create(const std::shared_ptr<platform::DisplayObje
         shape ? *shape : ph::Shape::box(std::max(instance->width(), 1.0), std::max(instance->height(), 1.0));
     f.isSensor = true;
     def.fixtures.push_back(f);
-    line->body = world.createBody(def);
+    return attach(instance, world.createBody(def));
+}
+
+std::shared_ptr<FinishObject> attach(const std::shared_ptr<platform::DisplayObject>& instance,
+                                     const std::shared_ptr<ph::Body>& body) {
+    if (!instance || !body) {
+        LOGGER.error("Game", "ERROR: Expected display object");
+        return nullptr;
+    }
+    auto line = std::make_shared<FinishObject>();
+    instance->name = "finish";
+    instance->isVisible = false;
+    line->body = body;
     line->object = instance;
     std::weak_ptr<FinishObject> weak = line;
     line->body->onCollision = [weak](const ph::Collision& c) {

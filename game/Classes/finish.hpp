@@ -38,6 +38,10 @@ std::shared_ptr<FinishObject> create(const std::shared_ptr<platform::DisplayObje
                                      platform::physics::World& world,
                                      std::optional<platform::physics::Shape> shape = std::nullopt);
 
+/// Makes a finish object of a map object whose static sensor body another module already made.
+std::shared_ptr<FinishObject> attach(const std::shared_ptr<platform::DisplayObject>& instance,
+                                     const std::shared_ptr<platform::physics::Body>& body);
+
 /// The finish objects made since the last `clearObjects` (the running race's).
 const std::vector<std::shared_ptr<FinishObject>>& objects();
 void clearObjects();

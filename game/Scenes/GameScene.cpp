@@ -2,6 +2,7 @@
 
 #include "Classes/Globals.hpp"
 #include "Classes/Manager.hpp"
+#include "Classes/Race/PlankMapRace.hpp"
 #include "Libs/FirebaseAnalyticsWrapper.hpp"
 #include "Scenes/LevelCompletedScene.hpp"
 #include "Scenes/MenuOverlay.hpp"
@@ -36,9 +37,13 @@ void GameScene::create(const platform::SceneEvent& e) {
 }
 
 void GameScene::show(const platform::SceneEvent& e) {
-    if (e.phase != platform::SceneEvent::Phase::Will) return;
+    if (e.phase == platform::SceneEvent::Phase::Did) {
+        // Hidden scenes go once this one is in: removing the scene that is still leaving, from inside
+        // the "will" phase, would pull it from under the scene manager.
+        platform::sceneManager().removeHidden();
+        return;
+    }
     firebaseAnalytics().setCurrentScreen(levelId, "Game");
-    platform::sceneManager().removeHidden();
     if (!built_) {
         // A level that cannot be built leads back to the level screen, never to a stuck race.
         nlohmann::json params = e.json();
@@ -66,6 +71,12 @@ void GameScene::hide(const platform::SceneEvent& e) {
 }
 
 void registerRaceScenes() {
+    race::installPlankMap();
+    registerGlobal("levelId", [](const nlohmann::json& v) {
+        if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > 100000) return false;
+        levelId = v.get<int>();
+        return true;
+    });
     auto& sm = platform::sceneManager();
     sm.registerScene<GameScene>("Scenes.GameScene");
     sm.registerScene<MenuOverlay>("Scenes.MenuOverlay");

@@ -17,7 +17,8 @@ class GameScene : public platform::Scene {
 };
 
 /// Registers the race's scenes ("Scenes.GameScene", "Scenes.MenuOverlay", "Scenes.ReloadScene",
-/// "Scenes.LevelCompletedScene") and, when no level screen is registered yet, a stand-in for it.
+/// "Scenes.LevelCompletedScene") and, when no level screen is registered yet, a stand-in for it; puts
+/// the race on the level-map loader and makes `levelId` settable from the command line.
 void registerRaceScenes();
 
 } // namespace game

@@ -21,6 +21,9 @@ void LevelCompletedScene::create(const platform::SceneEvent& e) {
     LOGGER.log("Game", "RaceResult winningOrder=[" + order +
                            "] filepath=" + r.value("filepath", std::string()) +
                            (r.contains("formattedData") ? " (ghost recorded)" : " (no ghost)"));
+    // The recorded run, for whoever saves it in the results screen's place.
+    if (auto it = r.find("formattedData"); it != r.end() && it->is_string())
+        LOGGER.debug("Game", "RaceResult formattedData " + it->get<std::string>());
 }
 
 } // namespace game

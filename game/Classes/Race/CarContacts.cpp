@@ -27,7 +27,7 @@ void CarContacts::cancelFlip() {
 void CarContacts::contact(CarPart part, int fixture, const Touched& other, Phase phase, double rotation,
                           double now) {
     if (other.isRed && isPlayer_ && phase == Phase::Began) {
-        if (burstGems_.insert(other.identity).second && hooks_.burst) hooks_.burst();
+        if (burstGems_.insert(other.identity).second && hooks_.burst) hooks_.burst(other.x, other.y);
     }
     if (other.isGround) {
         const std::string sensor = part == CarPart::Chassis ? flipSensorAt(sensors_, fixture) : "";

@@ -28,6 +28,7 @@ struct Touched {
     bool isRed = false;             ///< a red gem
     const void* identity = nullptr; ///< the touched object, to burst once per red gem
     std::string sensorType;         ///< AI sensors: "jump", "left", "right"
+    double x = 0, y = 0;            ///< where the touched object is (map units)
 };
 
 /// A car's contact rules: when it may jump, which parts stand on ground, flip detection and recovery,
@@ -38,7 +39,7 @@ class CarContacts {
     static constexpr double kRecoveryMs = 3000;
 
     struct Hooks {
-        std::function<void()> burst;                       ///< player's car took a red gem
+        std::function<void(double x, double y)> burst;     ///< player's car took the red gem at (x, y)
         std::function<void()> jump;                        ///< an AI car crossed a jump sensor
         std::function<void(double recoveryAngle)> recover; ///< put the car back on its wheels
         std::function<void(const std::string&)> steer;     ///< an AI car crossed a "left"/"right" sensor

@@ -24,12 +24,17 @@ std::vector<AiEntry> aiLineup(const LineupInput& in, const RandomInt& rnd) {
         if (ci >= cars.size() || di >= drivers.size()) break;
         out.push_back({cars[ci++], drivers[di++], 0});
     }
-    std::stable_sort(out.begin(), out.end(), [&](const AiEntry& a, const AiEntry& b) {
-        return in.carSpeed(a.carIndex) < in.carSpeed(b.carIndex);
+    // Made in the order drawn; placed slowest nearest.
+    std::vector<std::size_t> bySpeed(out.size());
+    for (std::size_t i = 0; i < bySpeed.size(); ++i)
+        bySpeed[i] = i;
+    std::stable_sort(bySpeed.begin(), bySpeed.end(), [&](std::size_t a, std::size_t b) {
+        return in.carSpeed(out[a].carIndex) < in.carSpeed(out[b].carIndex);
     });
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double n = static_cast<double>(i + 1);
-        out[i].behind = in.levelId == 5 ? n * 20 : n * in.carSpeed(out[i].carIndex) / 10;
+    for (std::size_t rank = 0; rank < bySpeed.size(); ++rank) {
+        AiEntry& e = out[bySpeed[rank]];
+        const double n = static_cast<double>(rank + 1);
+        e.behind = in.levelId == 5 ? n * 20 : n * in.carSpeed(e.carIndex) / 10;
     }
     return out;
 }

@@ -31,7 +31,8 @@ struct LineupInput {
     int levelId = 1;
     std::function<double(int carIndex)> carSpeed;
 };
-/// The AI cars, slowest first: none shares the player's car or driver, nor another AI car's.
+/// The AI cars in the order they are made, each with its start distance (the slowest starts nearest):
+/// none shares the player's car or driver, nor another AI car's.
 std::vector<AiEntry> aiLineup(const LineupInput& in, const RandomInt& rnd);
 
 /// The race-start interstitial: at most one every `adDelay` ms, never on the first race of the run.

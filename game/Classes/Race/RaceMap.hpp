@@ -30,7 +30,8 @@ class RaceMap {
     virtual void extend(const std::vector<std::string>& types) = 0;
 };
 
-/// Builds a level map from its decoded file into `world`; an error text when the level cannot be used.
+/// Builds a level map (of the level `levelId`) from its decoded file into `world`; an error text when
+/// the level cannot be used.
 struct MapLoad {
     std::unique_ptr<RaceMap> map;
     std::string error;

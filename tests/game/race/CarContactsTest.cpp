@@ -49,7 +49,7 @@ struct Contacts : ::testing::Test {
     FlipSensors sensors = flipSensors({"", "", "", "rear", "rear", "front", "front", "roof", "rear", "rear"});
     std::unique_ptr<CarContacts> make(bool player) {
         CarContacts::Hooks h;
-        h.burst = [this] { ++bursts; };
+        h.burst = [this](double, double) { ++bursts; };
         h.jump = [this] { ++aiJumps; };
         h.recover = [this](double a) { recovered.push_back(a); };
         h.steer = [this](const std::string& d) { steer = d; };

@@ -22,6 +22,7 @@ struct CarWorld : ::testing::Test {
     std::shared_ptr<platform::Group> playerLayer = std::make_shared<platform::Group>();
 
     void SetUp() override {
+        clock.advance(5000); // well into the run: flip contacts count from 300 ms after start
         resetGlobals();
         loadCarConfig();
         resetCarModule();
@@ -87,6 +88,10 @@ TEST_F(CarWorld, BuildsPartsRecordsAndDrawingOrder) {
     EXPECT_FALSE(ai->chassisRecord->isPlayer);
     EXPECT_EQ(ai->chassisRecord->owner, ai.get());
     EXPECT_DOUBLE_EQ(ai->chassisRecord->resetHeight, (103.5 + 60) / 2);
+    // The firetruck's shapes: the last fixture of each id is its sensor.
+    EXPECT_EQ(ai->chassisRecord->roofID, 8);
+    EXPECT_EQ(ai->chassisRecord->frontID, 7);
+    EXPECT_EQ(ai->chassisRecord->rearID, 10);
 
     auto player = build(1);
     ASSERT_TRUE(player);

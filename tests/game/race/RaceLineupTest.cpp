@@ -55,10 +55,18 @@ TEST(Lineup, SlowestStartsNearest) {
     EXPECT_DOUBLE_EQ(ai[0].behind, 150);
     EXPECT_DOUBLE_EQ(ai[1].behind, 400);
     EXPECT_DOUBLE_EQ(ai[2].behind, 840);
+    // Drawn fastest first, still placed slowest nearest.
+    in.ownedCars = {5, 4, 3, 1};
+    in.playerCar = 6;
+    ai = aiLineup(in, noSwap);
+    ASSERT_EQ(ai.size(), 3u);
+    EXPECT_EQ(ai[0].carIndex, 5);
+    EXPECT_DOUBLE_EQ(ai[0].behind, 3 * 2900 / 10.0);
+    EXPECT_DOUBLE_EQ(ai[2].behind, 1 * 2000 / 10.0);
     in.levelId = 5;
     ai = aiLineup(in, noSwap);
-    EXPECT_DOUBLE_EQ(ai[0].behind, 20);
-    EXPECT_DOUBLE_EQ(ai[2].behind, 60);
+    EXPECT_DOUBLE_EQ(ai[0].behind, 60);
+    EXPECT_DOUBLE_EQ(ai[2].behind, 20);
 }
 
 TEST(AdSchedule, FirstRaceNeverAndThenEveryThreeMinutes) {

@@ -1,0 +1,287 @@
+// The race scene end to end on a small test track: set-up, landing, autodrive to the finish line,
+// the hand-over to the results screen, the saved best time and the ghost of the next run.
+#include "Classes/Globals.hpp"
+#include "Classes/Manager.hpp"
+#include "Classes/Race/PlankMapRace.hpp"
+#include "Classes/Race/RaceMap.hpp"
+#include "Classes/car.hpp"
+#include "Classes/finish.hpp"
+#include "Classes/ghostCar.hpp"
+#include "Configs/CarConfig.hpp"
+#include "Scenes/GameScene.hpp"
+#include "Widgets/toastMessagingService.hpp"
+#include "platform/anim/Timer.hpp"
+#include "platform/anim/Transition.hpp"
+#include "platform/core/App.hpp"
+#include "platform/core/Clock.hpp"
+#include "platform/core/EventQueue.hpp"
+#include "platform/display/Display.hpp"
+#include "platform/fs/Files.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/particles/Particles.hpp"
+#include "platform/scene/SceneManager.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace game;
+namespace ph = platform::physics;
+using nlohmann::json;
+
+namespace {
+
+struct GroundRecord : ph::BodyUserData {};
+
+// A flat track: ground from x -2000 to 8000 at y 500, the start at x 300, the line at x 1500.
+class TestTrack : public race::RaceMap {
+  public:
+    TestTrack(ph::World& world, double finishX) : world_(world) {
+        group_ = platform::newGroup();
+        auto ground = platform::newGroup(group_.get());
+        ground->name = "Ground";
+        player_ = platform::newGroup(group_.get());
+        player_->name = "Player";
+        start_ = std::make_shared<platform::DisplayObject>();
+        start_->name = "Car Start";
+        start_->x = 300;
+        start_->y = 420;
+        ground->insert(start_);
+        finish_ = std::make_shared<platform::DisplayObject>();
+        finish_->name = "finish";
+        finish_->x = finishX;
+        finish_->y = 400;
+        finish_->setWidth(20);
+        finish_->setHeight(400);
+        ground->insert(finish_);
+        ph::BodyDef def;
+        def.type = ph::BodyType::Static;
+        def.x = 3000;
+        def.y = 520;
+        ph::FixtureDef f;
+        f.shape = ph::Shape::box(10000, 40);
+        f.friction = 1;
+        def.fixtures.push_back(f);
+        def.userData = std::make_shared<GroundRecord>();
+        world_.createBody(def);
+    }
+    std::shared_ptr<platform::Group> group() const override { return group_; }
+    std::string theme() const override { return "grass"; }
+    double groundMinY() const override { return 500; }
+    double groundMaxY() const override { return 500; }
+    std::shared_ptr<platform::DisplayObject> findObject(const std::string& name) const override {
+        if (name == "Car Start") return start_;
+        if (name == "finish") return finish_;
+        return nullptr;
+    }
+    std::optional<std::size_t> findLayerChildIndex(const std::string& layer) const override {
+        for (std::size_t i = 0; i < group_->numChildren(); ++i)
+            if (group_->child(i)->name == layer) return i;
+        return std::nullopt;
+    }
+    void extend(const std::vector<std::string>& types) override {
+        for (const auto& t : types)
+            if (t == "finish") finish::create(finish_, world_);
+    }
+
+  private:
+    ph::World& world_;
+    std::shared_ptr<platform::Group> group_, player_;
+    std::shared_ptr<platform::DisplayObject> start_, finish_;
+};
+
+void resetPlatform() {
+    platform::app().reset();
+    platform::sceneManager().reset();
+    platform::timers().clear();
+    platform::transitions().clear();
+    platform::input().reset();
+    platform::eventQueue().clear();
+    platform::clock().reset();
+    platform::particles::library().clear();
+}
+
+struct RaceScene : ::testing::Test {
+    std::shared_ptr<platform::Group> root = std::make_shared<platform::Group>();
+    std::filesystem::path dir;
+    std::vector<std::string> lines;
+    double finishX = 1500;
+    bool loaderFails = false;
+    bool realLevels = false; ///< race on the packaged levels through the level-map loader
+
+    void SetUp() override {
+        resetPlatform();
+        resetGlobals();
+        Manager::resetModule();
+        resetCarModule();
+        dir = std::filesystem::temp_directory_path() /
+              ("brummo_race_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir);
+        platform::fs::setDataDir(dir);
+        LOGGER.setConsole([this](std::string_view l) { lines.emplace_back(l); });
+        LOGGER.setLogLevel(LogLevel::Debug);
+        platform::input().setRoot(root.get());
+        platform::sceneManager().setRoot(root.get());
+        toastMessagingService::setLayer({root.get(), 480, 320});
+        std::fill(unlockedVehicles.begin(), unlockedVehicles.end(), false);
+        unlockedVehicles.resize(CarConfig.cars.size());
+        for (int i = 0; i < 4; ++i)
+            unlockedVehicles[static_cast<std::size_t>(i)] = true;
+        levelId = 1;
+        registerRaceScenes();
+        if (realLevels) return;
+        setTouchReader([](const ph::Body& b) {
+            race::Touched t;
+            t.isGround = b.userData<GroundRecord>() != nullptr;
+            return t;
+        });
+        race::setMapLoader([this](const json&, const std::string&, const std::string&, ph::World& w) {
+            race::MapLoad load;
+            if (loaderFails)
+                load.error = "broken level";
+            else
+                load.map = std::make_unique<TestTrack>(w, finishX);
+            return load;
+        });
+    }
+    void TearDown() override {
+        resetPlatform();
+        Manager::resetModule();
+        race::installPlankMap(); // the readers and loader the game runs with
+        LOGGER.setConsole(nullptr);
+        platform::input().setRoot(nullptr);
+        platform::sceneManager().setRoot(nullptr);
+        toastMessagingService::setLayer({});
+        std::filesystem::remove_all(dir);
+    }
+    void startRace(bool autodrive = true) {
+        platform::SceneOptions o;
+        o.params = platform::SceneParams(
+            json{{"appID", "se.quorvel.trundlewop"}, {"isBundled", true}, {"autodrive", autodrive}});
+        ASSERT_TRUE(platform::sceneManager().gotoScene("Scenes.GameScene", o));
+    }
+    std::string scene() const { return platform::sceneManager().getSceneName("current"); }
+    bool runUntil(const std::string& name, int maxFrames) {
+        for (int i = 0; i < maxFrames; ++i) {
+            platform::app().step();
+            if (scene() == name) return true;
+        }
+        return false;
+    }
+    bool logged(const std::string& text) const {
+        for (const auto& l : lines)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(RaceScene, AutodriveFinishesStoresTheBestTimeAndHandsOver) {
+    startRace();
+    platform::app().runFrames(2);
+    ASSERT_EQ(scene(), "Scenes.GameScene");
+    ASSERT_TRUE(Manager::session());
+    ASSERT_TRUE(runUntil("Scenes.LevelCompletedScene", 60 * 30)) << "the race reaches the results screen";
+    const LevelProgress& rec = carLevelProgress["se.quorvel.trundlewop"]["1"];
+    EXPECT_GT(rec.time, 0);
+    EXPECT_EQ(rec.car, "icecream");
+    EXPECT_EQ(maxLevel, 1);
+    EXPECT_EQ(raceCount, 1);
+    auto saved =
+        platform::fs::readFile(platform::fs::baseDir(platform::fs::BaseDir::Documents) / "data.json");
+    ASSERT_TRUE(saved);
+    EXPECT_NE(saved->find("se.quorvel.trundlewop"), std::string::npos);
+
+    platform::Scene* done = platform::sceneManager().getScene("Scenes.LevelCompletedScene");
+    ASSERT_TRUE(done);
+    const json& result = done->params().json();
+    EXPECT_EQ(result["filepath"], "ghostData/se.quorvel.trundlewop_lvl1_icecream_user.json");
+    ASSERT_TRUE(result.contains("formattedData"));
+    ASSERT_EQ(result["winningOrder"].size(), 4u);
+    EXPECT_TRUE(logged("RaceResult winningOrder=["));
+
+    // The results screen would write the ghost; the next race runs against it.
+    const auto ghostPath =
+        platform::fs::baseDir(platform::fs::BaseDir::Documents) / result["filepath"].get<std::string>();
+    ASSERT_TRUE(platform::fs::writeFileAtomic(ghostPath, result["formattedData"].get<std::string>()));
+    platform::app().runFrames(60); // the fade into the results screen ends
+    startRace();
+    platform::app().runFrames(2);
+    ASSERT_EQ(scene(), "Scenes.GameScene");
+    ASSERT_TRUE(Manager::ghost());
+    EXPECT_TRUE(Manager::ghost()->shown());
+    EXPECT_TRUE(logged("Loaded ghost ghostData/se.quorvel.trundlewop_lvl1_icecream_user.json"));
+}
+
+TEST_F(RaceScene, ALevelThatCannotBeBuiltLeadsBackToTheLevelScreen) {
+    loaderFails = true;
+    startRace();
+    ASSERT_TRUE(runUntil("Scenes.LevelScene", 30));
+    EXPECT_TRUE(logged("mapData error:"));
+}
+
+TEST_F(RaceScene, PauseHoldsTheClockAndQuitSavesAndLeaves) {
+    startRace(false);
+    platform::app().runFrames(120);
+    auto* s = Manager::session();
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->clock().landed());
+    // The pause button sits in the top-left corner.
+    platform::input().touch(platform::TouchEvent::Phase::Began, 36.4, 36.4, 1);
+    platform::input().touch(platform::TouchEvent::Phase::Ended, 36.4, 36.4, 1);
+    platform::app().runFrames(2);
+    ASSERT_EQ(platform::sceneManager().getSceneName("overlay"), "Scenes.MenuOverlay");
+    const double at = s->clock().myTime();
+    platform::app().runFrames(300);
+    EXPECT_EQ(s->clock().myTime(), at);
+    EXPECT_TRUE(platform::input().pressKey("back")) << "the back key is swallowed";
+    EXPECT_EQ(scene(), "Scenes.GameScene");
+    Manager::onPauseClose("quit");
+    ASSERT_TRUE(runUntil("Scenes.LevelScene", 30));
+    EXPECT_TRUE(platform::fs::exists(platform::fs::baseDir(platform::fs::BaseDir::Documents) / "data.json"));
+}
+
+TEST_F(RaceScene, RestartFromThePauseMenuBuildsANewRace) {
+    startRace(false);
+    platform::app().runFrames(120);
+    race::RaceSession* first = Manager::session();
+    ASSERT_TRUE(first && first->clock().landed());
+    platform::input().touch(platform::TouchEvent::Phase::Began, 36.4, 36.4, 1);
+    platform::input().touch(platform::TouchEvent::Phase::Ended, 36.4, 36.4, 1);
+    platform::app().runFrames(2);
+    ASSERT_EQ(platform::sceneManager().getSceneName("overlay"), "Scenes.MenuOverlay");
+    const double cx = platform::display().contentWidth() / 2, cy = platform::display().contentHeight() / 2;
+    // A touch that began beside the buttons and ends on one does nothing.
+    platform::input().touch(platform::TouchEvent::Phase::Began, cx + 50, cy + 55, 2);
+    platform::input().touch(platform::TouchEvent::Phase::Ended, cx, cy, 2);
+    platform::app().runFrames(2);
+    ASSERT_EQ(platform::sceneManager().getSceneName("overlay"), "Scenes.MenuOverlay");
+    platform::input().touch(platform::TouchEvent::Phase::Began, cx, cy, 3);
+    platform::input().touch(platform::TouchEvent::Phase::Ended, cx, cy, 3);
+    platform::app().runFrames(3); // through the relay, which enters the race again at once
+    EXPECT_EQ(Manager::restartCounter(), 1);
+    ASSERT_TRUE(Manager::session());
+    EXPECT_LT(Manager::session()->clock().myTime(), 100) << "a new race, not the paused one";
+    EXPECT_EQ(platform::sceneManager().getSceneName("overlay"), "");
+}
+
+// The packaged first level through the level-map loader and the real map objects.
+struct PackagedLevel : RaceScene {
+    PackagedLevel() { realLevels = true; }
+};
+
+TEST_F(PackagedLevel, AutodriveRacesTheFirstLevelWithThreeAiCars) {
+    startRace();
+    platform::app().runFrames(2);
+    ASSERT_TRUE(Manager::session()) << "the level builds";
+    ASSERT_TRUE(runUntil("Scenes.LevelCompletedScene", 60 * 90));
+    const LevelProgress& rec = carLevelProgress["se.quorvel.trundlewop"]["1"];
+    EXPECT_GT(rec.time, 10000);
+    EXPECT_LT(rec.time, 60000);
+    EXPECT_GT(gems, 0) << "gems picked up on the way";
+    const json& result = platform::sceneManager().getScene("Scenes.LevelCompletedScene")->params().json();
+    EXPECT_EQ(result["winningOrder"].size(), 4u);
+    EXPECT_EQ(result["theme"], "grass");
+    EXPECT_TRUE(result.contains("formattedData"));
+}
