@@ -301,6 +301,17 @@ TEST_F(RaceScene, EngineLoopFollowsTheSpeedAndPausesWithTheOverlay) {
     platform::input().touch(platform::TouchEvent::Phase::Ended, 36.4, 36.4, 1);
     platform::app().runFrames(2);
     EXPECT_TRUE(audio->isPaused(5));
+    const double at = Manager::session()->clock().myTime();
+    platform::app().runFrames(200);
+    // Resume, the right-hand button of the overlay.
+    const double cx = platform::display().contentWidth() / 2 + 100,
+                 cy = platform::display().contentHeight() / 2;
+    platform::input().touch(platform::TouchEvent::Phase::Began, cx, cy, 2);
+    platform::input().touch(platform::TouchEvent::Phase::Ended, cx, cy, 2);
+    platform::app().runFrames(1);
+    EXPECT_FALSE(audio->isPaused(5));
+    EXPECT_EQ(platform::sceneManager().getSceneName("overlay"), "");
+    EXPECT_NEAR(Manager::session()->clock().myTime(), at + 1000.0 / 60, 1e-6) << "on from where it stood";
     Manager::onPauseClose("quit");
     EXPECT_EQ(audio->playingPath(5), "") << "the drive ends with the engine loop";
     platform::app().runFrames(5);
