@@ -1,4 +1,5 @@
 // The seams through which the race and the car reach the level map and the map objects.
+#include "Classes/Globals.hpp"
 #include "Classes/Manager.hpp"
 #include "Classes/Race/RaceMap.hpp"
 #include "Classes/car.hpp"
