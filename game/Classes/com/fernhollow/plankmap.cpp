@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <numbers>
@@ -32,6 +33,19 @@ namespace {
 
 void warn(const std::string& m) {
     platform::logWarning("Physics", m);
+}
+
+std::function<void(std::string_view)>& consoleSink() {
+    static std::function<void(std::string_view)> sink;
+    return sink;
+}
+
+// The loader's own messages go to the console as they are, whatever the logger's levels say.
+void print(const std::string& m) {
+    if (auto& sink = consoleSink())
+        sink(m);
+    else
+        std::fprintf(stderr, "%s\n", m.c_str());
 }
 
 // A coordinate or size from the level: a finite number within the physics layer's range.
@@ -158,7 +172,7 @@ struct Builder {
         for (std::size_t i = 0; i < sets.size(); ++i) {
             Tileset& ts = sets[i];
             if (ts.kind == Tileset::Kind::External && !ts.externalRead) {
-                warn("WARNING: External tilesets only suported for tilesheets...");
+                print("WARNING: External tilesets only suported for tilesheets...");
                 ts.externalRead = true;
                 auto full = below(ts.source, "tileset");
                 std::optional<std::string> text;
@@ -190,7 +204,7 @@ struct Builder {
                 o.sheetContentHeight = ts.imageheight;
                 if (!o.frames.empty()) {
                     sheets[i] = platform::newImageSheet(*full, o);
-                    platform::logInfo("Physics", "LOADED: " + *full);
+                    print("LOADED: " + *full);
                 }
             }
         }
@@ -234,7 +248,7 @@ struct Builder {
 
     void applyFlags(DisplayObject& obj, const Gid& g, const std::string& diagonalMessage) {
         if (g.diagonal) {
-            warn(diagonalMessage);
+            print(diagonalMessage);
             return;
         }
         if (g.flipX) obj.xScale = -1;
@@ -243,9 +257,7 @@ struct Builder {
 
     void tileLayer(const json& layer, platform::Group& group, const json& layerFields) {
         if (layer.contains("encoding") || layer.contains("compression")) {
-            platform::logError(
-                "Physics",
-                "ERROR: Tile layer encoding/compression not supported. Choose CSV or XML in map options.");
+            print("ERROR: Tile layer encoding/compression not supported. Choose CSV or XML in map options.");
             return;
         }
         auto it = layer.find("data");
@@ -637,6 +649,10 @@ MapObjectRecord* mapRecord(const DisplayObject& object) {
 }
 MapObjectRecord* mapRecord(const phys::Body& body) {
     return body.userData<MapObjectRecord>();
+}
+
+void setConsole(std::function<void(std::string_view)> console) {
+    consoleSink() = std::move(console);
 }
 
 void setCarPartReader(CarPartReader reader) {

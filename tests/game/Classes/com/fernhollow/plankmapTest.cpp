@@ -399,8 +399,12 @@ TEST_F(MapTest, TileLayersPlaceCellsByTheirBottomLeftCorner) {
     // 40 x 40 pictures: (tx * 64 + 20, (ty + 1) * 64 - 20).
     EXPECT_EQ(placed,
               (std::vector<std::tuple<double, double, double>>{{20, 108, -1}, {84, 44, 1}, {84, 108, 1}}));
-    EXPECT_TRUE(warnings.has("WARNING: Unsupported Tiled mirror x,y in tile 1 1"));
-    EXPECT_TRUE(warnings.has("ERROR: Tile layer encoding/compression not supported"));
+    // The loader's own messages reach the console as they are, not the logger.
+    EXPECT_EQ(
+        warnings.console,
+        (std::vector<std::string>{
+            "WARNING: Unsupported Tiled mirror x,y in tile 1 1",
+            "ERROR: Tile layer encoding/compression not supported. Choose CSV or XML in map options."}));
     EXPECT_EQ(static_cast<platform::Group&>(*r.map->child(1)).numChildren(), 0u);
 }
 
@@ -484,22 +488,20 @@ TEST_F(MapTest, ExternalSheetTilesetIsReadWhenReachedAndCutIntoFrames) {
 </tileset>)";
     std::string previous = platform::resourceRoot();
     platform::setResourceRoot(root.string());
-    std::vector<std::string> info;
-    platform::setLogSink(
-        [&](platform::LogLevel, std::string_view, std::string_view m) { info.emplace_back(m); });
+    CapturedWarnings warnings;
     auto m = level(
         {{"Objects", json::array({tile("blue", "", 2, 0, 64, 32, 32), tile("none", "", 3, 0, 64, 32, 32)})}});
     m["tilesets"] = json::parse(R"([{"firstgid":1,"source":"Tiles/set.tsx"}])");
     auto r = plankmap::newMap(m, "Resource", "pack", 1, nullptr);
-    platform::setLogSink(nullptr);
     platform::setResourceRoot(previous);
     auto* blue = dynamic_cast<platform::ImageObject*>(r.map->findObject("blue").get());
     ASSERT_NE(blue, nullptr);
     EXPECT_TRUE(blue->loaded());
     EXPECT_DOUBLE_EQ(blue->width(), 32);
     EXPECT_EQ(r.map->findObject("none"), nullptr); // beyond the tileset's two tiles: nothing drawn
-    EXPECT_EQ(
-        std::count(info.begin(), info.end(), "WARNING: External tilesets only suported for tilesheets..."),
-        1);
-    EXPECT_NE(std::find(info.begin(), info.end(), "LOADED: Resource/Images/sheet.png"), info.end());
+    // Both printed as they are, once each, and not through the logger.
+    EXPECT_EQ(warnings.console,
+              (std::vector<std::string>{"WARNING: External tilesets only suported for tilesheets...",
+                                        "LOADED: Resource/Images/sheet.png"}));
+    EXPECT_EQ(warnings.all(), "console: WARNING: External tilesets only suported for tilesheets...\n");
 }
