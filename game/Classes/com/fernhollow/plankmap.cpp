@@ -262,13 +262,16 @@ struct Builder {
         }
         auto it = layer.find("data");
         if (it == layer.end() || !it->is_array()) return;
-        long width = static_cast<long>(num(layer, "width", num(data, "width")));
-        if (width <= 0) {
-            warn("tile layer " + str(layer, "name") + " has no width");
+        // The map's grid, not the layer's own size: cells past it are not drawn, missing ones are empty.
+        long width = static_cast<long>(num(data, "width")), height = static_cast<long>(num(data, "height"));
+        if (width <= 0 || height <= 0) {
+            warn("tile layer " + str(layer, "name") + ": the map has no size in tiles");
             return;
         }
         const json& cells = *it;
-        for (std::size_t n = 0; n < cells.size(); ++n) {
+        std::size_t count =
+            std::min(cells.size(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        for (std::size_t n = 0; n < count; ++n) {
             std::uint32_t raw = rawGid(cells[n]);
             Gid g = splitGid(cells[n]);
             if (g.id == 0) continue;

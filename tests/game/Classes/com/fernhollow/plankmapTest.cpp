@@ -386,12 +386,12 @@ TEST_F(MapTest, TileLayersPlaceCellsByTheirBottomLeftCorner) {
         json::parse(R"([{"firstgid":1,"tiles":[{"id":0,"image":"Images/Tiles/gemBlueStroked.png"}]}])");
     m["layers"] = {{{"type", "tilelayer"},
                     {"name", "tiles"},
-                    {"width", 3},
-                    {"data", {0, 1, 0, 1u | 0x80000000u, 1u | 0x20000000u, 99}}},
+                    {"width", 2}, // the layer's own size plays no part: the map's grid does
+                    {"data", {0, 1, 0, 1u | 0x80000000u, 1u | 0x20000000u, 99, 1, 1}}},
                    {{"type", "tilelayer"}, {"name", "packed"}, {"compression", "zlib"}, {"data", {1}}}};
     auto r = plankmap::newMap(m, "Resource", "pack", 1, nullptr);
     auto& cells = static_cast<platform::Group&>(*r.map->child(0)).children();
-    ASSERT_EQ(cells.size(), 3u); // id 99 has no tileset
+    ASSERT_EQ(cells.size(), 3u); // id 99 has no tileset; the last two entries lie past the 3 x 2 grid
     std::vector<std::tuple<double, double, double>> placed;
     for (auto& c : cells)
         placed.push_back({c->x, c->y, c->xScale});
