@@ -459,7 +459,9 @@ struct Builder {
         rec->height = shape->height();
         attach(shape, rec);
         phys::FixtureDef f;
-        f.shape = local.size() > static_cast<std::size_t>(phys::kMaxPolygonVertices) || !closed
+        // Up to 8 points make one polygon, a line's points too; only a line of two points, which has
+        // no inside, stays a segment.
+        f.shape = local.size() > static_cast<std::size_t>(phys::kMaxPolygonVertices) || local.size() < 3
                       ? phys::Shape::chain(local, closed)
                       : phys::Shape::polygon(local);
         // Turned about its position before the body is made, so the body turns with it.

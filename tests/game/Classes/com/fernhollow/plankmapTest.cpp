@@ -251,7 +251,7 @@ TEST_F(MapTest, FindObjectListTypesAndLayerIndexSearchFromTheFront) {
     EXPECT_FALSE(r.map->findLayerChildIndex("Sky"));
 }
 
-TEST_F(MapTest, PolygonsOfMoreThanEightPointsGetAChainBodyOthersAPolygon) {
+TEST_F(MapTest, PolygonsAndLinesOfMoreThanEightPointsGetAChainBodyOthersAPolygon) {
     auto ring = [](int n) {
         std::vector<std::pair<double, double>> pts;
         for (int i = 0; i < n; ++i)
@@ -259,10 +259,15 @@ TEST_F(MapTest, PolygonsOfMoreThanEightPointsGetAChainBodyOthersAPolygon) {
         return pts;
     };
     json dynamic = json::array({prop("bodyType", "dynamic"), prop("density", 1)});
-    for (int n : {8, 9}) {
+    for (auto [n, line] : {std::pair{8, false}, {9, false}, {8, true}, {9, true}}) {
+        SCOPED_TRACE(std::to_string(n) + (line ? " points of a line" : " points of a polygon"));
         phys::World world(0, 0);
-        auto r = plankmap::newMap(level({{"Objects", json::array({polygon("p", ring(n), dynamic)})}}),
-                                  "Resource", "pack", 1, &world);
+        json o = polygon("p", ring(n), dynamic);
+        if (line) {
+            o["polyline"] = o["polygon"];
+            o.erase("polygon");
+        }
+        auto r = plankmap::newMap(level({{"Objects", json::array({o})}}), "Resource", "pack", 1, &world);
         auto rec = plankmap::mapRecord(*r.map->findObject("p"));
         auto body = rec->body.lock();
         ASSERT_NE(body, nullptr);
