@@ -303,14 +303,21 @@ struct Builder {
         return out;
     }
 
+    // The object's own properties alone: what shapes an object and its body is read before the layer's
+    // properties are copied onto it, so a layer's anchors, body or tracing never reach its objects.
+    static std::unique_ptr<MapObjectRecord> ownProperties(const MapObjectRecord& rec, const json& own) {
+        auto props = std::make_unique<MapObjectRecord>();
+        props->name = rec.name;
+        props->setFields(own);
+        return props;
+    }
+
     void finishBody(const std::shared_ptr<DisplayObject>& obj, MapObjectRecord& rec, const json& own,
                     std::vector<phys::FixtureDef> fixtures) {
-        MapObjectRecord ownRec;
-        ownRec.name = rec.name;
-        ownRec.setFields(own);
-        auto type = bodyTypeOf(ownRec);
+        auto ownRec = ownProperties(rec, own);
+        auto type = bodyTypeOf(*ownRec);
         if (!type) return;
-        phys::FixtureDef params = paramsFrom(ownRec);
+        phys::FixtureDef params = paramsFrom(*ownRec);
         for (auto& f : fixtures) {
             f.density = params.density;
             f.friction = params.friction;
@@ -388,7 +395,8 @@ struct Builder {
         auto obj = tileImage(g.id, phys::Vec2{w, h}, true, &frame, &texture);
         if (!obj) return; // no tileset covers the id: nothing is drawn
         obj->name = rec->name;
-        double ax = rec->number("anchorX").value_or(0.5), ay = rec->number("anchorY").value_or(0.5);
+        auto props = ownProperties(*rec, own);
+        double ax = props->number("anchorX").value_or(0.5), ay = props->number("anchorY").value_or(0.5);
         if (!std::isfinite(ax) || !std::isfinite(ay) || std::abs(ax) > 100 || std::abs(ay) > 100)
             ax = ay = 0.5;
         double rotation = num(o, "rotation");
@@ -403,8 +411,8 @@ struct Builder {
         rec->gid = raw;
         attach(obj, rec);
         std::vector<phys::FixtureDef> fixtures;
-        if (rec->has("autoShape") && texture)
-            fixtures = traced(texture, frame, w, h, rec->number("autoShape").value_or(1), rec->name);
+        if (props->has("autoShape") && texture)
+            fixtures = traced(texture, frame, w, h, props->number("autoShape").value_or(1), rec->name);
         if (fixtures.empty()) fixtures.push_back(boundsFixture(*obj));
         finishBody(obj, *rec, own, std::move(fixtures));
         if (rec->type == "ground") {
@@ -501,8 +509,8 @@ struct Builder {
         circle->isVisible = hiddenStart ? false : boolean(o, "visible", true);
         attach(circle, rec);
         phys::FixtureDef f = boundsFixture(*circle);
-        if (rec->has("radius")) {
-            auto radius = rec->number("radius");
+        if (auto props = ownProperties(*rec, own); props->has("radius")) {
+            auto radius = props->number("radius");
             if (radius && *radius > 0 && *radius < phys::kMaxCoordinate)
                 f.shape = phys::Shape::circle(*radius);
             else
@@ -520,7 +528,9 @@ struct Builder {
         auto at = placeByCorner(num(o, "x"), num(o, "y"), w, h, rotation, false, 0.5, 0.5);
         auto rect = platform::newRect(nullptr, at.x, at.y, w, h);
         rect->rotation = rotation;
-        rect->isVisible = rec->flag("isHidden") ? true : (hiddenStart ? false : boolean(o, "visible", true));
+        rect->isVisible = ownProperties(*rec, own)->flag("isHidden")
+                              ? true
+                              : (hiddenStart ? false : boolean(o, "visible", true));
         attach(rect, rec);
         finishBody(rect, *rec, own, {boundsFixture(*rect)});
         colours(*rect, *rec, false);

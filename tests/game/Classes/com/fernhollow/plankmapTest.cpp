@@ -351,10 +351,21 @@ TEST_F(MapTest, FalseFirstPropertyDropsAllAndLayerPropertiesAreCopied) {
     auto m = level(
         {{"Objects", json::array({rect("dropped", "", 0, 0, 10, 10,
                                        json::array({prop("isGround", false), prop("bodyType", "static")})),
-                                  rect("own", "", 0, 0, 10, 10, json::array({prop("depth", 2)}))})}});
+                                  rect("own", "", 0, 0, 10, 10, json::array({prop("depth", 2)}))})},
+         {"Decor",
+          json::array({tile("decor", "", kBlueGem, 0, 100, 40, 40), rect("shut", "", 0, 0, 10, 10)})}});
     m["layers"][0]["properties"] = {{"depth", 1}, {"layerOnly", "x"}, {"empty", ""}};
+    // A layer's properties become fields only: they neither anchor, show, trace nor give a body.
+    m["layers"][1]["properties"] = {
+        {"anchorX", 0}, {"anchorY", 0}, {"isHidden", true}, {"autoShape", 1}, {"bodyType", "static"}};
+    m["layers"][1]["objects"][1]["visible"] = false;
     auto r = plankmap::newMap(m, "Resource", "pack", 1, &world);
     EXPECT_EQ(world.bodyCount(), 0u);
+    auto decor = r.map->findObject("decor");
+    EXPECT_DOUBLE_EQ(decor->x, 20);
+    EXPECT_DOUBLE_EQ(decor->y, 80);
+    EXPECT_EQ(plankmap::mapRecord(*decor)->number("anchorX"), 0);
+    EXPECT_FALSE(r.map->findObject("shut")->isVisible);
     auto* dropped = plankmap::mapRecord(*r.map->findObject("dropped"));
     EXPECT_FALSE(dropped->has("bodyType"));
     EXPECT_EQ(dropped->text("layerOnly"), "x");
