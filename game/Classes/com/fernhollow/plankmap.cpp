@@ -234,7 +234,11 @@ struct Builder {
             return img;
         }
         auto it = ts.tiles.find(id - ts.firstgid);
-        if (it == ts.tiles.end()) return nullptr;
+        if (it == ts.tiles.end()) {
+            // Within the tileset's ids but without a picture of its own: a picture that cannot be had.
+            warn("tile id " + std::to_string(id) + " has no picture in its tileset");
+            return placeholder(w, h);
+        }
         std::string path = remap ? remapTilePath(it->second, theme) : it->second;
         auto full = below(path, "image");
         if (!full) return placeholder(w, h);

@@ -377,11 +377,12 @@ TEST_F(MapTest, FalseFirstPropertyDropsAllAndLayerPropertiesAreCopied) {
 TEST_F(MapTest, MissingPictureStandsInAsAHalfTransparentRedBoxWithItsBodyAndFields) {
     CapturedWarnings warnings;
     phys::World world(0, 0);
-    auto m =
-        level({{"Objects", json::array({tile("lost", "thing", 1, 0, 100, 30, 20,
-                                             json::array({prop("bodyType", "static"), prop("tag", 7)}))})}});
-    m["tilesets"] =
-        json::parse(R"([{"firstgid":1,"tiles":[{"id":0,"image":"../../Images/Tiles/nothing.png"}]}])");
+    auto m = level({{"Objects", json::array({tile("lost", "thing", 1, 0, 100, 30, 20,
+                                                  json::array({prop("bodyType", "static"), prop("tag", 7)})),
+                                             tile("gap", "", 2, 0, 100, 30, 20)})}});
+    // Ids 1 to 3 belong to the tileset; id 2 has no picture of its own.
+    m["tilesets"] = json::parse(R"([{"firstgid":1,"tiles":[{"id":0,"image":"../../Images/Tiles/nothing.png"},
+        {"id":2,"image":"../../Images/Tiles/gemBlueStroked.png"}]}])");
     auto r = plankmap::newMap(m, "Resource", "pack", 1, &world);
     auto lost = r.map->findObject("lost");
     auto* box = dynamic_cast<platform::RectObject*>(lost.get());
@@ -393,6 +394,10 @@ TEST_F(MapTest, MissingPictureStandsInAsAHalfTransparentRedBoxWithItsBodyAndFiel
     EXPECT_EQ(plankmap::mapRecord(*lost)->type, "thing");
     EXPECT_EQ(world.bodyCount(), 1u);
     EXPECT_TRUE(warnings.has("nothing.png"));
+    auto* gap = dynamic_cast<platform::RectObject*>(r.map->findObject("gap").get());
+    ASSERT_NE(gap, nullptr);
+    EXPECT_DOUBLE_EQ(gap->fill.color.a, 0.5);
+    EXPECT_TRUE(warnings.has("tile id 2 has no picture"));
 }
 
 TEST_F(MapTest, TileLayersPlaceCellsByTheirBottomLeftCorner) {
