@@ -292,6 +292,9 @@ TEST_F(MapObjectsTest, RampFlippedAndStretchedNegatesAndDoublesEveryX) {
     EXPECT_DOUBLE_EQ(upsideDown[0].shape[0], hill[0].shape[0]);
     EXPECT_DOUBLE_EQ(upsideDown[0].shape[1], -2 * hill[0].shape[1]);
     EXPECT_TRUE(game::ground::shapedFixtures("volcano", 0, 10, 10).empty());
+    game::LOGGER.setLogLevel(game::LogLevel::Dump);
+    game::ground::shapedFixtures("hill", kHill, 352.1234567, 80);
+    EXPECT_TRUE(logged("stretching hill, id: 7, stretch: 352.1234567/176,80/80"));
 }
 
 TEST_F(MapObjectsTest, ModulesRefuseAMissingObject) {
