@@ -8,6 +8,7 @@
 #include "Configs/Physics/customShapes.hpp"
 #include "game/Classes/GameTestEnv.hpp"
 #include "game/Classes/com/fernhollow/MapTestSupport.hpp"
+#include "platform/anim/Easing.hpp"
 #include "platform/anim/Timer.hpp"
 #include "platform/anim/Transition.hpp"
 #include "platform/audio/RecordingAudio.hpp"
@@ -125,6 +126,20 @@ TEST_F(MapObjectsTest, ChassisAndWheelOfThePlayerTouchingABlueGemInOneStepCountO
     EXPECT_EQ(map->findObject("gem"), nullptr);
     world->step();
     EXPECT_EQ(game::gems, 5);
+}
+
+TEST_F(MapObjectsTest, AGemBobsDownFromTenPixelsAboveItsPlaceEverySecondForever) {
+    build(json::array({tile("gem", "coin", kBlueGem, 200, 222, 44, 44)}));
+    auto gem = map->findObject("gem");
+    double rest = plankmap::mapRecord(*gem)->_y;
+    EXPECT_DOUBLE_EQ(rest, 200);
+    EXPECT_DOUBLE_EQ(gem->y, rest - 10);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        advance(500);
+        EXPECT_NEAR(gem->y, rest - 10 + 10 * platform::easing::outBounce(0.5), 1e-9) << cycle;
+        advance(500);
+        EXPECT_NEAR(gem->y, rest - 10, 1e-9) << cycle; // back at its place, and straight up again
+    }
 }
 
 TEST_F(MapObjectsTest, AnAiCarOrAnythingElseTouchingAGemDoesNothing) {
