@@ -16,7 +16,9 @@
 //
 // Paths from a level are resolved below the image folder only; a path that climbs out is refused with
 // a warning and drawn as a half-transparent red box. Outside numbers are checked before they reach the
-// physics layer. Broken levels give warnings under "Physics", never a crash.
+// physics layer. Broken levels give warnings under "Physics", never a crash. The loader's own messages
+// about the file ("WARNING: Unsupported Tiled mirror x,y in tile ...", "LOADED: ...") are printed to the
+// console as they are, not through the logger.
 #include "platform/display/DisplayObject.hpp"
 #include "platform/physics/World.hpp"
 
@@ -73,6 +75,9 @@ struct MapObjectRecord : platform::ObjectRecord, platform::physics::BodyUserData
 MapObjectRecord* mapRecord(const platform::DisplayObject& object);
 /// The record of a map object's body, or null (a car part, a body of someone else's).
 MapObjectRecord* mapRecord(const platform::physics::Body& body);
+
+/// Where the loader prints its console messages; standard error until replaced, again with null.
+void setConsole(std::function<void(std::string_view)> console);
 
 /// What the map objects read from a car part they touch.
 struct CarPartInfo {
