@@ -184,6 +184,12 @@ double Display::renderScale() const {
 Display::Insets Display::safeAreaInsets() const {
     return impl_->insets;
 }
+void Display::setBackgroundColor(double r, double g, double b) {
+    impl_->config.clearR = r;
+    impl_->config.clearG = g;
+    impl_->config.clearB = b;
+}
+
 void Display::setSafeAreaInsets(const Insets& insets) {
     impl_->insets = insets;
 }

@@ -58,6 +58,8 @@ class Display {
     Insets safeAreaInsets() const;
     /// Sets the safe-area insets (device profiles, tests).
     void setSafeAreaInsets(const Insets& insets);
+    /// The colour behind everything the stage draws (components from 0 to 1; black at start).
+    void setBackgroundColor(double r, double g, double b);
 
     /// The root of the display tree.
     Group& stage();

@@ -6,6 +6,7 @@
 #include "Classes/car.hpp"
 #include "Classes/com/fernhollow/plankmap.hpp"
 #include "Classes/finish.hpp"
+#include "platform/display/Display.hpp"
 
 namespace game::race {
 
@@ -44,6 +45,8 @@ void installPlankMap() {
             out.error = "the level lacks its \"Player\" layer, \"Car Start\" or \"finish\"";
             return out;
         }
+        // A level with a background colour makes the screen's default background white, as drawn.
+        if (map.whiteBackground) platform::display().setBackgroundColor(1, 1, 1);
         out.map = std::make_unique<PlankRaceMap>(std::move(map));
         return out;
     });

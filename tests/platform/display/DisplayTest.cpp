@@ -501,3 +501,12 @@ TEST_F(DisplayTest, PicturesOfTheDocumentsFolderComeFromTheFilesLayer) {
     display().render();
     EXPECT_EQ(display().pixel(10, 10), rgb(0, 255, 0));
 }
+
+TEST_F(DisplayTest, TheBackgroundColourShowsWhereNothingIsDrawn) {
+    start(40, 20, 40, 20);
+    display().render();
+    EXPECT_EQ(display().pixel(5, 5), rgb(0, 0, 0));
+    display().setBackgroundColor(1, 1, 1);
+    display().render();
+    EXPECT_EQ(display().pixel(5, 5), rgb(255, 255, 255));
+}
