@@ -13,6 +13,7 @@
 #include "Classes/controller.hpp"
 #include "Classes/finish.hpp"
 #include "Classes/ghostCar.hpp"
+#include "Classes/obstacles.hpp"
 #include "Configs/CarConfig.hpp"
 #include "Configs/CoreConfig.hpp"
 #include "Configs/EngineConfig.hpp"
@@ -321,7 +322,10 @@ race::RaceHooks makeHooks(Race& r) {
             platform::timers().resume("flip");
         }
     };
-    h.stopObstacles = [] { platform::transitions().cancel("obstacles"); };
+    h.stopObstacles = [] {
+        obstacles::stopPhysics();
+        platform::transitions().cancel("obstacles");
+    };
     h.cancelFlipTimers = [] { platform::timers().cancel("flip"); };
     h.celebrate = celebrate;
     h.playCarSound = [] { playOnFreeChannel(soundTable().carSound, 2); };
@@ -482,7 +486,7 @@ bool onCreateScene(const CreateParams& params) {
         logMapError(path, "no level-map loader is installed", "nil");
         return false;
     }
-    race::MapLoad load = race::mapLoader()(*level, "Resource", r.appId, levelId, *w);
+    race::MapLoad load = race::mapLoader()(*level, "Resource", r.appId, *w);
     if (!load.map) {
         logMapError(path, load.error, "table");
         return false;

@@ -100,8 +100,17 @@ ChassisShape fromSet(const customShapes::ShapeSet& set, const std::string& name)
     return out;
 }
 
+BuiltInShapes& builtInShapes() {
+    static BuiltInShapes s;
+    return s;
+}
+
 ChassisShape shapeFor(const CarEntry& e) {
-    if (!e.source) return fromSet(customShapes::physicsData(0.5), e.name);
+    if (!e.source) {
+        if (builtInShapes())
+            if (auto s = builtInShapes()(e.name)) return std::move(*s);
+        return fromSet(customShapes::physicsData(0.5), e.name);
+    }
     // A pack's shapes file is read once per pack and kept for the run.
     auto it = packShapes().find(*e.source);
     if (it == packShapes().end())
@@ -111,6 +120,9 @@ ChassisShape shapeFor(const CarEntry& e) {
 
 } // namespace
 
+void setBuiltInShapes(BuiltInShapes shapes) {
+    builtInShapes() = std::move(shapes);
+}
 void setTouchReader(TouchReader reader) {
     touchReader() = std::move(reader);
 }

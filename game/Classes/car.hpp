@@ -41,6 +41,10 @@ struct ChassisShape {
     std::vector<platform::physics::FixtureDef> fixtures;
     std::vector<std::string> fixtureIds; ///< pe_fixture_id per fixture
 };
+/// Replaces where the app's own cars take their chassis shapes from (the packaged physics shapes
+/// unless set; empty puts them back).
+using BuiltInShapes = std::function<std::optional<ChassisShape>(const std::string& carName)>;
+void setBuiltInShapes(BuiltInShapes shapes);
 
 /// Parameters of `new`.
 struct CarParams {

@@ -52,9 +52,12 @@ void MenuOverlay::create(const platform::SceneEvent& e) {
                 if (input.focus(t.id) != self || closing_) return true;
                 input.setFocus(nullptr, t.id);
                 closing_ = true;
+                // The close handler may change scene and end this overlay: keep what it needs.
+                const std::string chosen = action;
+                const OnClose onClose = onClose_;
                 platform::sceneManager().hideOverlay();
-                if (action == "resume") platform::audio().resume(5);
-                if (onClose_) onClose_(action);
+                if (chosen == "resume") platform::audio().resume(5);
+                if (onClose) onClose(chosen);
             } else if (t.phase == platform::TouchEvent::Phase::Cancelled && input.focus(t.id) == self) {
                 input.setFocus(nullptr, t.id);
             }

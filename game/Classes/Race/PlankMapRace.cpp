@@ -1,5 +1,6 @@
 #include "Classes/Race/PlankMapRace.hpp"
 
+#include "Classes/Manager.hpp"
 #include "Classes/Race/RaceMap.hpp"
 #include "Classes/car.hpp"
 #include "Classes/com/fernhollow/plankmap.hpp"
@@ -35,7 +36,7 @@ class PlankRaceMap : public RaceMap {
 
 void installPlankMap() {
     setMapLoader([](const nlohmann::json& level, const std::string& imageDir, const std::string& appId,
-                    int levelId, platform::physics::World& world) {
+                    platform::physics::World& world) {
         MapLoad out;
         plankmap::LevelMap map = plankmap::newMap(level, imageDir, appId, levelId, &world);
         if (!map.map || !map.playable) {

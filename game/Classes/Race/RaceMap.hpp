@@ -30,14 +30,14 @@ class RaceMap {
     virtual void extend(const std::vector<std::string>& types) = 0;
 };
 
-/// Builds a level map from its decoded file into `world`; an error text when the level cannot be used.
+/// Builds a level map (of the level `levelId`) from its decoded file into `world`; an error text when
+/// the level cannot be used.
 struct MapLoad {
     std::unique_ptr<RaceMap> map;
     std::string error;
 };
-using MapLoader =
-    std::function<MapLoad(const nlohmann::json& level, const std::string& imageDir, const std::string& appId,
-                          int levelId, platform::physics::World& world)>;
+using MapLoader = std::function<MapLoad(const nlohmann::json& level, const std::string& imageDir,
+                                        const std::string& appId, platform::physics::World& world)>;
 /// The level-map loader installs itself here.
 void setMapLoader(MapLoader loader);
 const MapLoader& mapLoader();

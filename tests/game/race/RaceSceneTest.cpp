@@ -135,7 +135,7 @@ struct RaceScene : ::testing::Test {
             t.isGround = b.userData<GroundRecord>() != nullptr;
             return t;
         });
-        race::setMapLoader([this](const json&, const std::string&, const std::string&, int, ph::World& w) {
+        race::setMapLoader([this](const json&, const std::string&, const std::string&, ph::World& w) {
             race::MapLoad load;
             if (loaderFails)
                 load.error = "broken level";
