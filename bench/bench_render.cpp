@@ -21,7 +21,8 @@ namespace {
 
 std::filesystem::path g_root;
 std::vector<Renderer::DrawCall> g_calls;
-double g_oursMs = 0, g_bareMs = 0;
+double g_oursMs = 0, g_bareMs = 0, g_turningMs = 0;
+std::vector<std::shared_ptr<ImageObject>> g_sprites;
 
 void writePicture(const std::filesystem::path& p, int w, int h, Uint32 inner, Uint32 outer) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -58,6 +59,7 @@ void buildTree() {
         s->y = 40 + (i * 53) % 640;
         s->rotation = (i * 37) % 360;
         s->alpha = 0.6;
+        g_sprites.push_back(s);
     }
     for (int i = 0; i < 20; ++i) {
         auto r = newRoundedRect(&stage, 60 + i * 60, 100 + (i % 5) * 120, 80, 40, 10);
@@ -92,6 +94,21 @@ void BM_RenderBusyTree(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
 }
 
+// The same tree with every sprite turning each frame: nothing can be kept turned.
+void BM_RenderTurningTree(benchmark::State& state) {
+    int frames = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (auto& s : g_sprites)
+            s->rotation += 1;
+        display().render();
+        ++frames;
+    }
+    g_turningMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / frames;
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+}
+
 void BM_BareSdlCalls(benchmark::State& state) {
     SDL_Renderer* sdl = display().renderer()->sdl();
     int frames = 0;
@@ -122,6 +139,7 @@ void BM_BareSdlCalls(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RenderBusyTree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RenderTurningTree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareSdlCalls)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
@@ -130,8 +148,12 @@ int main(int argc, char** argv) {
     buildTree();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("frame_ms ours %.3f bare %.3f (%zu SDL calls)\n", g_oursMs, g_bareMs, g_calls.size());
+    std::printf("fps ours %.1f bare %.1f (frame %.3f ms beside %.3f ms; %zu SDL calls a frame)\n",
+                g_oursMs > 0 ? 1000 / g_oursMs : 0.0, g_bareMs > 0 ? 1000 / g_bareMs : 0.0, g_oursMs,
+                g_bareMs, g_calls.size());
     std::printf("ratio render_busy_tree %.3f\n", g_bareMs > 0 ? g_oursMs / g_bareMs : 0.0);
+    std::printf("ratio render_turning_tree %.3f\n", g_bareMs > 0 ? g_turningMs / g_bareMs : 0.0);
+    g_sprites.clear();
     display().stage().removeAll();
     display().shutdown();
     std::filesystem::remove_all(g_root);

@@ -371,15 +371,17 @@ void adTimer() {
 }
 
 void loadSounds(const CarEntry& e) {
+    // All loaded whole: the platform's streams are the one music track, which takes no pitch and
+    // would stop the engine loop at the first jump.
     auto& a = platform::audio();
     Sounds& s = soundTable();
     const std::string dir = "Resource/Sounds/";
     s.coin = a.loadSound(dir + "coin.mp3");
     s.redcoin = a.loadSound(dir + "redcoin.mp3");
-    s.jump = a.loadStream(dir + e.jumpSound);
-    s.engineSound = a.loadStream(dir + e.engineSound);
-    s.carSound = a.loadStream(dir + e.carSound);
-    s.mud = s.water = s.snow = a.loadStream(dir + "water.mp3");
+    s.jump = a.loadSound(dir + e.jumpSound);
+    s.engineSound = a.loadSound(dir + e.engineSound);
+    s.carSound = a.loadSound(dir + e.carSound);
+    s.mud = s.water = s.snow = a.loadSound(dir + "water.mp3");
 }
 
 std::optional<json> readLevel(const std::string& path, bool bundled) {

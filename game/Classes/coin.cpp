@@ -36,17 +36,8 @@ void bob(const std::weak_ptr<platform::DisplayObject>& weak, double restingY) {
 
 std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::DisplayObject>& instance,
                                                 plankmap::Map& map) {
-    if (!instance) {
-        platform::logError("Game", "ERROR: Expected display object");
-        return nullptr;
-    }
-    auto rec = std::dynamic_pointer_cast<plankmap::MapObjectRecord>(instance->record);
-    if (!rec) {
-        rec = std::make_shared<plankmap::MapObjectRecord>();
-        rec->type = "coin";
-        rec->object = instance;
-        instance->record = rec;
-    }
+    auto rec = plankmap::recordFor(instance, "coin");
+    if (!rec) return nullptr;
     platform::physics::FixtureDef sensor = plankmap::boundsFixture(*instance);
     sensor.isSensor = true;
     auto body = plankmap::addBody(map, instance, platform::physics::BodyType::Static, {sensor});

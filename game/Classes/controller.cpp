@@ -30,20 +30,20 @@ std::shared_ptr<controller> controller::create(double width, double height, int 
                                                platform::Input& input) {
     std::shared_ptr<controller> c(new controller());
     c->view_ = platform::newGroup();
-    struct Spec {
+    struct ButtonDef {
         const char* id;
         const char* image;
         race::Button button;
         double x, stripWidth;
     };
-    const Spec specs[] = {
+    const ButtonDef buttons[] = {
         {"jump", "Resource/Images/Buttons/up.png", race::Button::Jump, 40, width * 0.75},
         {"left", "Resource/Images/Buttons/left.png", race::Button::Left, width - 125, 90},
         {"right", "Resource/Images/Buttons/right.png", race::Button::Right, width - 40, 90},
     };
     std::weak_ptr<controller> weak = c;
     int i = 0;
-    for (const Spec& s : specs) {
+    for (const ButtonDef& s : buttons) {
         auto g = platform::newGroup(c->view_.get());
         g->name = s.id;
         g->x = s.x;

@@ -65,6 +65,7 @@ void ghostCar::update() {
     snapshot_->x = pose->at.x;
     snapshot_->y = pose->at.y;
     snapshot_->rotation = pose->at.r;
+    if (pose->wheelTurn == 0) return; // the picture itself is unchanged: no new greyscale pass
     for (auto* w : {&frontWheel_, &rearWheel_})
         if (auto o = w->lock()) o->rotation += pose->wheelTurn;
     snapshot_->invalidate();

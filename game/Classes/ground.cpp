@@ -49,17 +49,8 @@ std::vector<customShapes::ShapeFixture> shapedFixtures(const std::string& peName
 
 std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::DisplayObject>& instance,
                                                 plankmap::Map& map) {
-    if (!instance) {
-        platform::logError("Game", "ERROR: Expected display object");
-        return nullptr;
-    }
-    auto rec = std::dynamic_pointer_cast<plankmap::MapObjectRecord>(instance->record);
-    if (!rec) {
-        rec = std::make_shared<plankmap::MapObjectRecord>();
-        rec->type = "ground";
-        rec->object = instance;
-        instance->record = rec;
-    }
+    auto rec = plankmap::recordFor(instance, "ground");
+    if (!rec) return nullptr;
     std::vector<platform::physics::FixtureDef> fixtures;
     std::string peName = rec->text("peName");
     if (!peName.empty()) {

@@ -6,17 +6,8 @@ namespace game::mockup {
 
 std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::DisplayObject>& instance,
                                                 plankmap::Map& map) {
-    if (!instance) {
-        platform::logError("Game", "ERROR: Expected display object");
-        return nullptr;
-    }
-    auto rec = std::dynamic_pointer_cast<plankmap::MapObjectRecord>(instance->record);
-    if (!rec) {
-        rec = std::make_shared<plankmap::MapObjectRecord>();
-        rec->type = "mockup";
-        rec->object = instance;
-        instance->record = rec;
-    }
+    auto rec = plankmap::recordFor(instance, "mockup");
+    if (!rec) return nullptr;
     platform::physics::FixtureDef f = plankmap::boundsFixture(*instance);
     f.friction = 10;
     bool body = true;

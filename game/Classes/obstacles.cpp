@@ -17,17 +17,8 @@ std::vector<std::weak_ptr<platform::physics::Body>>& list() {
 
 std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::DisplayObject>& instance,
                                                 plankmap::Map& map) {
-    if (!instance) {
-        platform::logError("Game", "ERROR: Expected display object");
-        return nullptr;
-    }
-    auto rec = std::dynamic_pointer_cast<plankmap::MapObjectRecord>(instance->record);
-    if (!rec) {
-        rec = std::make_shared<plankmap::MapObjectRecord>();
-        rec->type = "obstacles";
-        rec->object = instance;
-        instance->record = rec;
-    }
+    auto rec = plankmap::recordFor(instance, "obstacles");
+    if (!rec) return nullptr;
     platform::physics::FixtureDef f = plankmap::boundsFixture(*instance);
     f.density = map.levelId == 8 ? 3 : 1;
     f.friction = 0.03;

@@ -28,14 +28,14 @@ void MenuOverlay::create(const platform::SceneEvent& e) {
     auto panel = platform::newRoundedRect(&g, w / 2, h / 2, 300, 125, 10);
     panel->setFillColor(1);
 
-    struct Spec {
+    struct ButtonDef {
         const char* image;
         double dx;
         const char* action;
     };
-    const Spec specs[] = {
+    const ButtonDef buttons[] = {
         {"game_home", -100, "quit"}, {"game_reset", 0, "restart"}, {"playbutton", 100, "resume"}};
-    for (const Spec& s : specs) {
+    for (const ButtonDef& s : buttons) {
         auto b =
             platform::newImageRect(&g, std::string("Resource/Images/Buttons/") + s.image + ".png", 80, 80);
         b->x = w / 2 + s.dx;

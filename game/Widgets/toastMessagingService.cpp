@@ -32,7 +32,20 @@ void dropFromRunning(const Toast* toast) {
 
 void scheduleCheck();
 
+} // namespace
+
+// A banner whose layer was torn down (or that someone removed) can neither slide nor end its slide, so
+// such toasts are discarded here; otherwise the check would find them overdue for ever.
+void dropLostToasts() {
+    auto snapshot = state().running;
+    for (const auto& t : snapshot)
+        if (t->gone()) t->discard();
+}
+
+namespace {
+
 void checkToasts() {
+    dropLostToasts();
     double now = platform::clock().nowMs();
     // Newest first; hideDialogue changes the list only when its slide ends, later.
     auto snapshot = state().running;
@@ -83,7 +96,7 @@ std::shared_ptr<Toast> createToast(const std::string& text, std::function<void()
 }
 
 void Toast::showDialogue() {
-    if (gone_) return;
+    if (gone()) return;
     platform::TransitionParams slide;
     slide.values = {{platform::Property::Y, 0}};
     slide.time = toastMessagingService::toastFade;
@@ -102,6 +115,7 @@ void Toast::showDialogue() {
 void Toast::hideDialogue() {
     // The toast's own timer and the overdue check may both ask; one slide-up is enough.
     if (gone_ || hiding_) return;
+    if (gone()) return discard();
     hiding_ = true;
     platform::TransitionParams slide;
     slide.values = {{platform::Property::Y, hiddenY()}};
@@ -121,11 +135,15 @@ void Toast::hideDialogue() {
 
 void Toast::cleanUp() {
     if (gone_) return;
+    // A cleaned-up toast leaves the running list too, so the overdue check ends once none is shown.
+    discard();
+}
+
+void Toast::discard() {
     for (auto& tr : transitionStash)
         tr.cancel();
     for (auto& tm : timerStash)
         tm.cancel();
-    // A cleaned-up toast leaves the running list too, so the overdue check ends once none is shown.
     auto keep = shared_from_this();
     dropFromRunning(this);
     removeObjects();

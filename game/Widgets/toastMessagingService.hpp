@@ -31,12 +31,15 @@ class Toast : public std::enable_shared_from_this<Toast> {
     /// The banner's height and its y while hidden (bottom edge on the screen's top edge).
     double bannerHeight() const { return height_; }
     double hiddenY() const { return -height_; }
-    /// Gone: slid up and removed, or cleaned up.
-    bool gone() const { return gone_; }
+    /// Gone: slid up and removed, cleaned up, or its banner taken from the screen by someone else.
+    bool gone() const { return gone_ || (messageGroup && messageGroup->removed()); }
 
   private:
     friend std::shared_ptr<Toast> createToast(const std::string&, std::function<void()>);
+    friend void dropLostToasts();
     void removeObjects();
+    /// Stops its timers and animations and leaves the running list; no callback runs.
+    void discard();
     double height_ = 0;
     bool hiding_ = false;
     bool gone_ = false;

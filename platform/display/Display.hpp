@@ -39,9 +39,11 @@ class Display {
 
     /// The content area's size in content units.
     double contentWidth() const;
+    /// The content area's height.
     double contentHeight() const;
     /// The size of what is drawn, in pixels (the window's drawable or the headless target).
     int pixelWidth() const;
+    /// The drawn height in pixels.
     int pixelHeight() const;
     /// Screen pixels per content unit; decides the "@2x" (from 1.5) and "@4x" (from 3) picture variants.
     /// It follows the device's screen size, not the desktop window's (1 before init).

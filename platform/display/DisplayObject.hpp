@@ -130,6 +130,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 /// A group of display objects, drawn in insertion order (later on top).
 class Group : public DisplayObject {
   public:
+    /// An empty group; its origin is its position.
     Group() { anchorX = anchorY = 0; }
     ~Group() override;
     /// Appends a child on top, taking it from any group it was in.

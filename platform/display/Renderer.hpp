@@ -91,6 +91,7 @@ class Renderer {
     SDL_Renderer* sdl() const { return sdl_; }
     /// The current target's size in pixels.
     int targetWidth() const { return targetW_; }
+    /// The current target's height in pixels.
     int targetHeight() const { return targetH_; }
 
     /// The SDL texture of a picture on this renderer, uploading it when new or changed; null on failure.
@@ -109,6 +110,7 @@ class Renderer {
                  double originX, double originY, const Affine& world, double alpha, const Color& tint);
     /// The blend mode the next draws use (groups set it for children that ask for another).
     void setBlendMode(BlendMode m) { blend_ = m; }
+    /// The blend mode in use.
     BlendMode blendMode() const { return blend_; }
     /// True when the local box under `world` lies wholly outside the target (or is not finite).
     bool offTarget(double x, double y, double w, double h, const Affine& world) const;

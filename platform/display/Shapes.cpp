@@ -13,8 +13,9 @@ namespace {
 
 // Past this many pixels a side the raster is drawn coarser and stretched.
 constexpr double kMaxRasterSide = 4096;
-// Past this many pixels a shape is drawn only around the part in view.
+// Past this many pixels a shape is drawn in tiles of this side, only around the part in view.
 constexpr double kMaxWholeArea = 2048.0 * 2048.0;
+constexpr double kTileSide = 512;
 
 struct CairoSurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
@@ -218,54 +219,70 @@ void ShapeObject::draw(Renderer& r, const Affine& world, double alpha) const {
     double sx = std::hypot(world.a, world.b), sy = std::hypot(world.c, world.d);
     if (sx <= 0 || sy <= 0) return;
     Box whole{g.x0 - m + 1 - 1 / sx, g.y0 - m + 1 - 1 / sy, g.x1 + m - 1 + 1 / sx, g.y1 + m - 1 + 1 / sy};
-    Box region = whole;
-    // A shape much larger than the screen (a level's terrain) is drawn only around the part in view, with
-    // a margin so that scrolling does not redraw it every frame.
-    double fullW = (whole.x1 - whole.x0) * sx, fullH = (whole.y1 - whole.y0) * sy;
-    bool windowed = fullW * fullH > kMaxWholeArea || fullW > kMaxRasterSide || fullH > kMaxRasterSide;
-    if (windowed) {
-        Affine inv = world.inverse();
-        double xs[4], ys[4];
-        double tw = r.targetWidth(), th = r.targetHeight();
-        inv.apply(-tw / 4, -th / 4, xs[0], ys[0]);
-        inv.apply(tw * 1.25, -th / 4, xs[1], ys[1]);
-        inv.apply(tw * 1.25, th * 1.25, xs[2], ys[2]);
-        inv.apply(-tw / 4, th * 1.25, xs[3], ys[3]);
-        region = {std::max(whole.x0, *std::min_element(xs, xs + 4)),
-                  std::max(whole.y0, *std::min_element(ys, ys + 4)),
-                  std::min(whole.x1, *std::max_element(xs, xs + 4)),
-                  std::min(whole.y1, *std::max_element(ys, ys + 4))};
-        if (region.x0 >= region.x1 || region.y0 >= region.y1) return;
-    }
     // Keep the raster while the scale stays within about 15% of it, so a slow zoom does not redraw it
     // every frame; the texture is stretched in between.
-    bool scaleOk = raster_ && sx / rasterSx_ > 0.87 && sx / rasterSx_ < 1.15 && sy / rasterSy_ > 0.87 &&
+    bool scaleOk = rasterSx_ > 0 && sx / rasterSx_ > 0.87 && sx / rasterSx_ < 1.15 && sy / rasterSy_ > 0.87 &&
                    sy / rasterSy_ < 1.15;
-    bool covers = true;
-    if (windowed && raster_) {
-        // The part in view (without the margin) must still lie inside what was drawn.
-        Affine inv = world.inverse();
-        double xs[4], ys[4];
-        double tw = r.targetWidth(), th = r.targetHeight();
-        inv.apply(0, 0, xs[0], ys[0]);
-        inv.apply(tw, 0, xs[1], ys[1]);
-        inv.apply(tw, th, xs[2], ys[2]);
-        inv.apply(0, th, xs[3], ys[3]);
-        double vx0 = std::max(whole.x0, *std::min_element(xs, xs + 4)),
-               vy0 = std::max(whole.y0, *std::min_element(ys, ys + 4));
-        double vx1 = std::min(whole.x1, *std::max_element(xs, xs + 4)),
-               vy1 = std::min(whole.y1, *std::max_element(ys, ys + 4));
-        covers = vx0 >= boxX_ && vy0 >= boxY_ && vx1 <= boxX_ + boxW_ && vy1 <= boxY_ + boxH_;
-    }
-    if (!scaleOk || !covers || rasterRevision_ != revision_ || !(rasterFill_ == fill) ||
-        !(rasterStroke_ == stroke) || rasterStrokeWidth_ != strokeWidth) {
-        if (!rasterise(sx, sy, region)) return;
+    bool same = scaleOk && rasterRevision_ == revision_ && rasterFill_ == fill && rasterStroke_ == stroke &&
+                rasterStrokeWidth_ == strokeWidth;
+    if (!same) {
+        raster_.reset();
+        tiles_.clear();
+        rasterSx_ = sx;
+        rasterSy_ = sy;
         rasterRevision_ = revision_;
         rasterFill_ = fill;
         rasterStroke_ = stroke;
         rasterStrokeWidth_ = strokeWidth;
     }
-    r.drawTexture(*raster_, nullptr, boxX_, boxY_, boxW_, boxH_, world, alpha);
+    // A shape much larger than the screen (a level's terrain) is drawn in tiles, made as they come into
+    // view and dropped once they are well out of it, so scrolling costs a strip of tiles at a time.
+    double fullW = (whole.x1 - whole.x0) * rasterSx_, fullH = (whole.y1 - whole.y0) * rasterSy_;
+    bool tiled = fullW * fullH > kMaxWholeArea || fullW > kMaxRasterSide || fullH > kMaxRasterSide;
+    if (!tiled) {
+        tiles_.clear();
+        if (!raster_ && !rasterise(rasterSx_, rasterSy_, whole)) return;
+        r.drawTexture(*raster_, nullptr, boxX_, boxY_, boxW_, boxH_, world, alpha);
+        return;
+    }
+    Affine inv = world.inverse();
+    double xs[4], ys[4];
+    double tw = r.targetWidth(), th = r.targetHeight();
+    inv.apply(0, 0, xs[0], ys[0]);
+    inv.apply(tw, 0, xs[1], ys[1]);
+    inv.apply(tw, th, xs[2], ys[2]);
+    inv.apply(0, th, xs[3], ys[3]);
+    double vx0 = std::max(whole.x0, *std::min_element(xs, xs + 4)),
+           vy0 = std::max(whole.y0, *std::min_element(ys, ys + 4));
+    double vx1 = std::min(whole.x1, *std::max_element(xs, xs + 4)),
+           vy1 = std::min(whole.y1, *std::max_element(ys, ys + 4));
+    if (vx0 >= vx1 || vy0 >= vy1) return;
+    double tileW = kTileSide / rasterSx_, tileH = kTileSide / rasterSy_;
+    int i0 = static_cast<int>(std::floor((vx0 - whole.x0) / tileW)),
+        i1 = static_cast<int>(std::floor((vx1 - whole.x0) / tileW));
+    int j0 = static_cast<int>(std::floor((vy0 - whole.y0) / tileH)),
+        j1 = static_cast<int>(std::floor((vy1 - whole.y0) / tileH));
+    // Tiles overlap by a pixel so that their filtered edges do not show seams.
+    double ox = 1 / rasterSx_, oy = 1 / rasterSy_;
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) {
+            auto it = std::find_if(tiles_.begin(), tiles_.end(),
+                                   [&](const Tile& t) { return t.i == i && t.j == j; });
+            if (it == tiles_.end()) {
+                Box part{whole.x0 + i * tileW - ox, whole.y0 + j * tileH - oy,
+                         std::min(whole.x1, whole.x0 + (i + 1) * tileW + ox),
+                         std::min(whole.y1, whole.y0 + (j + 1) * tileH + oy)};
+                if (!rasterise(rasterSx_, rasterSy_, part)) continue;
+                tiles_.push_back({i, j, raster_, boxX_, boxY_, boxW_, boxH_});
+                it = tiles_.end() - 1;
+            }
+            r.drawTexture(*it->texture, nullptr, it->x, it->y, it->w, it->h, world, alpha);
+        }
+    tiles_.erase(std::remove_if(tiles_.begin(), tiles_.end(),
+                                [&](const Tile& t) {
+                                    return t.i < i0 - 1 || t.i > i1 + 1 || t.j < j0 - 1 || t.j > j1 + 1;
+                                }),
+                 tiles_.end());
 }
 
 void RectObject::tracePath(cairo_t* cr) const {

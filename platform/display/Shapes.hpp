@@ -44,7 +44,7 @@ class ShapeObject : public DisplayObject {
 
     /// Times the cached texture was redrawn (tests).
     int rasterCount() const { return rasterCount_; }
-    /// The cached texture of the last draw (tests); null before the first.
+    /// The texture drawn last (for a tiled shape its newest tile; tests); null before the first draw.
     const std::shared_ptr<Texture>& texture() const { return raster_; }
 
   protected:
@@ -69,6 +69,12 @@ class ShapeObject : public DisplayObject {
     mutable Paint rasterFill_, rasterStroke_;
     mutable double rasterStrokeWidth_ = 0;
     mutable int rasterCount_ = 0;
+    struct Tile {
+        int i, j;
+        std::shared_ptr<Texture> texture;
+        double x, y, w, h;
+    };
+    mutable std::vector<Tile> tiles_;
     long revision_ = 0;
 };
 

@@ -43,6 +43,7 @@ class TextObject : public DisplayObject {
     void setEmbossColor(const Color& highlight, const Color& shadow);
     /// Back to plain text.
     void clearEmboss() { embossed_ = false; }
+    /// True while embossed.
     bool embossed() const { return embossed_; }
     /// The colour of the text (black unless set).
     void setFillColor(double r, double g, double b, double a = 1) { color_ = {r, g, b, a}; }
@@ -52,9 +53,11 @@ class TextObject : public DisplayObject {
     const Color& fillColor() const { return color_; }
     /// The box: the wrap width when one is set, else the widest line; the lines' total height.
     double width() const override { return width_; }
+    /// The lines' total height.
     double height() const override { return height_; }
     /// A text's box follows its text; width and height cannot be set.
     void setWidth(double) override {}
+    /// Ignored: a text's height follows its lines.
     void setHeight(double) override {}
     /// The widest line's measured width in content units.
     double textWidth() const { return textWidth_; }
@@ -74,6 +77,7 @@ class TextObject : public DisplayObject {
     /// The laid-out runs in visual order, line by line.
     const std::vector<Run>& runs() const { return runs_; }
 
+    /// Draws the text (and its embossed copies) from its texture.
     void draw(Renderer& renderer, const Affine& world, double alpha) const override;
 
   private:

@@ -16,7 +16,10 @@ GhostLookup loadGhost(const std::string& appId, int levelId, const std::string& 
         // The pack id and asset name come from files: a name that would leave its folder is no ghost.
         auto path = fs::pathFor(c.path, c.inResources ? fs::BaseDir::Resource : fs::BaseDir::Documents);
         if (!path) return std::nullopt;
-        return fs::readFile(*path);
+        std::optional<std::string> text = fs::readFile(*path);
+        if (!text && fs::exists(*path))
+            LOGGER.warning("Game", "Skipping ghost " + c.path + ": it cannot be read");
+        return text;
     };
     GhostLookup found = findGhost(ghostCandidates(appId, levelId, carAsset), carCount, read);
     for (const GhostLookup::Line& l : found.lines) {

@@ -85,4 +85,25 @@ TEST_F(GemCounterViewTest, CoinSoundOnTheFirstFreeChannelFromFive) {
     EXPECT_EQ(gemCounterShown(), 10) << "ten steps of 30 ms";
 }
 
+TEST_F(GemCounterViewTest, DrawnAtTheTopRightClearOfAThirdOfTheInsets) {
+    platform::display().setSafeAreaInsets({30, 0, 0, 44});
+    gems = 1234567;
+    addGemCounter(screen.get());
+    auto box = screen->children().at(0)->contentBounds();
+    auto number = screen->children().at(1)->contentBounds();
+    auto icon = screen->children().at(2)->contentBounds();
+    double cw = platform::display().contentWidth();
+    EXPECT_NEAR(box.xMax, cw - 44.0 / 3, 1e-6);
+    EXPECT_NEAR(box.yMin, 10 + 6.4, 1e-6);
+    EXPECT_NEAR(box.yMax - box.yMin, 32, 1e-6);
+    EXPECT_NEAR(box.xMax - box.xMin, getGemCounterWidth(), 1e-6);
+    EXPECT_GT(box.xMax - box.xMin, 60) << "seven digits need more than the narrowest box";
+    EXPECT_NEAR(number.xMax, box.xMax - 4, 1e-6);
+    EXPECT_NEAR((number.yMin + number.yMax) / 2, (box.yMin + box.yMax) / 2, 1e-6);
+    EXPECT_NEAR((icon.xMin + icon.xMax) / 2, box.xMin + 12, 1e-6);
+    EXPECT_NEAR((icon.yMin + icon.yMax) / 2, (box.yMin + box.yMax) / 2, 1e-6);
+    EXPECT_NEAR(icon.xMax - icon.xMin, 20, 1e-6);
+    platform::display().setSafeAreaInsets({});
+}
+
 } // namespace game::test

@@ -93,6 +93,25 @@ TEST_F(ToastTest, CleanUpRemovesAtOnceWithoutCallbackOrSlide) {
     EXPECT_EQ(platform::transitions().count(), 0u);
 }
 
+TEST_F(ToastTest, AToastWhoseLayerWentIsGoneAndTheCheckStops) {
+    int called = 0;
+    auto sliding = tms::createMessage("down", [&] { ++called; });
+    sliding->showDialogue();
+    runTo(1000);
+    auto later = tms::createMessage("up", [&] { ++called; });
+    later->showDialogue();
+    runTo(2200); // the first is sliding up
+    layer.reset();
+    EXPECT_TRUE(sliding->gone());
+    EXPECT_TRUE(later->gone());
+    runTo(9000);
+    EXPECT_TRUE(tms::runningToasts().empty());
+    EXPECT_FALSE(tms::checkPending()) << "nothing is shown, so nothing is left to check";
+    EXPECT_EQ(called, 0);
+    EXPECT_EQ(platform::transitions().count(), 0u);
+    EXPECT_EQ(platform::timers().count(), 0u);
+}
+
 TEST_F(ToastTest, SmallUiMakesALowerBanner) {
     reduceSize = true;
     EXPECT_EQ(tms::createMessage("x")->bannerHeight(), 32);

@@ -28,5 +28,9 @@ TEST(GhostStore, UserFileFirstThenPlainFileBrokenOnesSkipped) {
                                     R"({"data":{"map":2,"car":5,"time":800},"xy":[[4,5,6]]})"));
     EXPECT_EQ(loadGhost("pack", 2, "ufo", 6).file->time, 800);
     EXPECT_FALSE(loadGhost("../../etc", 2, "ufo", 6).file) << "a hostile pack id reads nothing";
+    // Unreadable (a folder where the file should be): skipped, the next candidate wins.
+    std::filesystem::remove(docs / "ghostData/pack_lvl2_ufo_user.json");
+    std::filesystem::create_directories(docs / "ghostData/pack_lvl2_ufo_user.json");
+    EXPECT_EQ(loadGhost("pack", 2, "ufo", 6).file->time, 900);
     std::filesystem::remove_all(dir);
 }

@@ -12,6 +12,7 @@
 #include "Widgets/toastMessagingService.hpp"
 #include "platform/anim/Timer.hpp"
 #include "platform/anim/Transition.hpp"
+#include "platform/audio/RecordingAudio.hpp"
 #include "platform/core/App.hpp"
 #include "platform/core/Clock.hpp"
 #include "platform/core/EventQueue.hpp"
@@ -284,4 +285,24 @@ TEST_F(PackagedLevel, AutodriveRacesTheFirstLevelWithThreeAiCars) {
     EXPECT_EQ(result["winningOrder"].size(), 4u);
     EXPECT_EQ(result["theme"], "grass");
     EXPECT_TRUE(result.contains("formattedData"));
+}
+
+TEST_F(RaceScene, EngineLoopFollowsTheSpeedAndPausesWithTheOverlay) {
+    auto recorder = std::make_unique<platform::RecordingAudio>(false);
+    platform::RecordingAudio* audio = recorder.get();
+    auto previous = platform::setAudio(std::move(recorder));
+    startRace();
+    platform::app().runFrames(2);
+    EXPECT_EQ(audio->playingPath(5), "Resource/Sounds/engine_voice_high.wav");
+    EXPECT_FLOAT_EQ(audio->pitch(5), 0) << "silent until the first race frame";
+    platform::app().runFrames(120); // landed and driving right
+    EXPECT_GT(audio->pitch(5), 1);
+    platform::input().touch(platform::TouchEvent::Phase::Began, 36.4, 36.4, 1);
+    platform::input().touch(platform::TouchEvent::Phase::Ended, 36.4, 36.4, 1);
+    platform::app().runFrames(2);
+    EXPECT_TRUE(audio->isPaused(5));
+    Manager::onPauseClose("quit");
+    EXPECT_EQ(audio->playingPath(5), "") << "the drive ends with the engine loop";
+    platform::app().runFrames(5);
+    platform::setAudio(std::move(previous));
 }

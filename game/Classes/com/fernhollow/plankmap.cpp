@@ -729,6 +729,22 @@ phys::Shape boundsShape(const DisplayObject& object) {
                             {(0.5 - object.anchorX) * w * sx, (0.5 - object.anchorY) * h * sy});
 }
 
+std::shared_ptr<MapObjectRecord> recordFor(const std::shared_ptr<DisplayObject>& instance,
+                                           const std::string& type) {
+    if (!instance) {
+        platform::logError("Game", "ERROR: Expected display object");
+        return nullptr;
+    }
+    auto rec = std::dynamic_pointer_cast<MapObjectRecord>(instance->record);
+    if (!rec) {
+        rec = std::make_shared<MapObjectRecord>();
+        rec->type = type;
+        rec->object = instance;
+        instance->record = rec;
+    }
+    return rec;
+}
+
 phys::FixtureDef boundsFixture(const DisplayObject& object) {
     phys::FixtureDef f;
     f.shape = boundsShape(object);

@@ -162,6 +162,10 @@ std::shared_ptr<platform::physics::Body> addBody(Map& map,
                                                  const std::shared_ptr<platform::DisplayObject>& object,
                                                  platform::physics::BodyType type,
                                                  std::vector<platform::physics::FixtureDef> fixtures);
+/// The record a map-object module works on: the object's own, or a new one of `type` when it has none.
+/// Null, with the error "ERROR: Expected display object", when there is no object.
+std::shared_ptr<MapObjectRecord> recordFor(const std::shared_ptr<platform::DisplayObject>& instance,
+                                           const std::string& type);
 /// A box over the object's own bounds, in body coordinates.
 platform::physics::Shape boundsShape(const platform::DisplayObject& object);
 /// A fixture of the physics layer's default parameters over the object's own bounds.
