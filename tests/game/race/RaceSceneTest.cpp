@@ -8,6 +8,7 @@
 #include "Classes/finish.hpp"
 #include "Classes/ghostCar.hpp"
 #include "Configs/CarConfig.hpp"
+#include "Configs/EngineConfig.hpp"
 #include "Scenes/GameScene.hpp"
 #include "Widgets/toastMessagingService.hpp"
 #include "platform/anim/Timer.hpp"
@@ -148,6 +149,7 @@ struct RaceScene : ::testing::Test {
     void TearDown() override {
         resetPlatform();
         Manager::resetModule();
+        Manager::setServices({});
         race::installPlankMap(); // the readers and loader the game runs with
         LOGGER.setConsole(nullptr);
         platform::input().setRoot(nullptr);
@@ -301,8 +303,55 @@ TEST_F(RaceScene, EngineLoopFollowsTheSpeedAndPausesWithTheOverlay) {
     platform::input().touch(platform::TouchEvent::Phase::Ended, 36.4, 36.4, 1);
     platform::app().runFrames(2);
     EXPECT_TRUE(audio->isPaused(5));
+    const double at = Manager::session()->clock().myTime();
+    platform::app().runFrames(200);
+    // Resume, the right-hand button of the overlay.
+    const double cx = platform::display().contentWidth() / 2 + 100,
+                 cy = platform::display().contentHeight() / 2;
+    platform::input().touch(platform::TouchEvent::Phase::Began, cx, cy, 2);
+    platform::input().touch(platform::TouchEvent::Phase::Ended, cx, cy, 2);
+    platform::app().runFrames(1);
+    EXPECT_FALSE(audio->isPaused(5));
+    EXPECT_EQ(platform::sceneManager().getSceneName("overlay"), "");
+    EXPECT_NEAR(Manager::session()->clock().myTime(), at + 1000.0 / 60, 1e-6) << "on from where it stood";
     Manager::onPauseClose("quit");
     EXPECT_EQ(audio->playingPath(5), "") << "the drive ends with the engine loop";
     platform::app().runFrames(5);
     platform::setAudio(std::move(previous));
+}
+
+TEST_F(RaceScene, FinishedRacesReportTheRestartsSinceTheLastQuit) {
+    db_idV2 = 42;
+    std::vector<std::string> sent, submitted;
+    Manager::Services services;
+    services.packNumber = [](const std::string&) { return std::optional<int>(1); };
+    services.sendStats = [&](const std::string& url) { sent.push_back(url); };
+    services.submitData = [&](const std::string& url) { submitted.push_back(url); };
+    Manager::setServices(services);
+    auto restart = [&] {
+        platform::app().runFrames(90);
+        Manager::onPauseClose("restart");
+        platform::app().runFrames(3);
+    };
+    startRace();
+    restart();
+    restart();
+    ASSERT_TRUE(runUntil("Scenes.LevelCompletedScene", 60 * 30));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("&rs=2&"), std::string::npos) << sent[0];
+    EXPECT_NE(sent[0].find("&pos="), std::string::npos);
+    ASSERT_EQ(submitted.size(), 1u) << "a first time is a new best";
+    EXPECT_EQ(submitted[0].find(EngineConfig.statsURL + "hs=1&id=42&p=1&l=1&c=icecream&dr=cat&t="), 0u)
+        << submitted[0];
+
+    platform::app().runFrames(60);
+    startRace();
+    platform::app().runFrames(90);
+    Manager::onPauseClose("quit");
+    platform::app().runFrames(3);
+    startRace();
+    ASSERT_TRUE(runUntil("Scenes.LevelCompletedScene", 60 * 30));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(sent[1].find("&rs=0&"), std::string::npos) << sent[1];
+    Manager::setServices({});
 }
