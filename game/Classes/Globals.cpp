@@ -53,6 +53,7 @@ std::string UUID;
 std::vector<DownloadedPack> downloadedAppIDs;
 std::map<std::string, AbExperiment> abExperiments;
 int carIndex = 1;
+int levelId = 1;
 int driverIndex = 1;
 bool autosaveGhost = true;
 int gems = 0;
@@ -156,6 +157,7 @@ void resetGlobals() {
     adManager.reset();
     parentLockCallback = nullptr;
     reduceSize = false;
+    levelId = 1;
     currentLocaleShort = "en";
     loadCoreConfig();
     loadEngineConfig();

@@ -83,6 +83,7 @@ extern std::vector<DownloadedPack> downloadedAppIDs;      // installed packs, in
 extern std::map<std::string, AbExperiment> abExperiments; // promo experiment per package id
 extern int carIndex;                                      // chosen car, catalogue index from 1
 extern int driverIndex;                                   // chosen driver, catalogue index from 1
+extern int levelId;                                       // chosen level of the pack; the race reads it (not saved)
 extern bool autosaveGhost;                                // the podium's save-ghost option
 extern int gems;                                          // gem balance
 extern int maxLevel;                                      // levels finished for the first time

@@ -41,8 +41,6 @@
 
 namespace game {
 
-int levelId = 1;
-
 const char* appVersion();
 
 namespace Manager {

@@ -19,9 +19,6 @@ class World;
 
 namespace game {
 
-/// The chosen level (the level tile sets it; the race reads it at set-up).
-extern int levelId;
-
 namespace race {
 class RaceMap;
 }

@@ -24,6 +24,7 @@ constexpr Key kKeys[] = {
     {3, "rating", "yes"},
     {4, "rating", "no"},
     {19, "toast", "contentError"},
+    {20, "toast", "levelError"},
     {23, "toast", "back"},
     {27, "toast", "backportrait"},
     {29, "toast", "connection"},

@@ -109,7 +109,9 @@ ChassisShape shapeFor(const CarEntry& e) {
     if (!e.source) {
         if (builtInShapes())
             if (auto s = builtInShapes()(e.name)) return std::move(*s);
-        return fromSet(customShapes::physicsData(0.5), e.name);
+        // Read once: every race asks for every car.
+        static const customShapes::ShapeSet shapes = customShapes::physicsData(0.5);
+        return fromSet(shapes, e.name);
     }
     // A pack's shapes file is read once per pack and kept for the run.
     auto it = packShapes().find(*e.source);

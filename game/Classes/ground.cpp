@@ -10,9 +10,10 @@
 namespace game::ground {
 
 namespace {
+// Numbers as the game's texts print them: whole numbers bare, fractions to 14 significant digits.
 std::string numText(double v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
+    std::snprintf(buf, sizeof buf, "%.14g", v);
     return buf;
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "Classes/Globals.hpp"
 #include "Classes/Manager.hpp"
 #include "Classes/Race/PlankMapRace.hpp"
+#include "Classes/Translation.hpp"
 #include "Libs/FirebaseAnalyticsWrapper.hpp"
 #include "Scenes/LevelCompletedScene.hpp"
 #include "Scenes/MenuOverlay.hpp"
@@ -48,7 +49,7 @@ void GameScene::show(const platform::SceneEvent& e) {
         // A level that cannot be built leads back to the level screen, never to a stuck race.
         nlohmann::json params = e.json();
         own(platform::timers().performWithDelay(1, [params](const platform::TimerEvent&) {
-            if (auto t = toastMessagingService::createMessage("This level could not be loaded"))
+            if (auto t = toastMessagingService::createMessage(Translation::getString(20)))
                 t->showDialogue();
             platform::SceneOptions o;
             o.params = platform::SceneParams(params);

@@ -162,8 +162,9 @@ void SceneManager::hideNow(const std::string& name, Scene* parent) {
 
 void SceneManager::removeHidden() {
     std::vector<std::string> hidden;
+    // The scene being left is still in use by the change under way; it goes when that ends.
     for (auto& [name, l] : live_)
-        if (name != current_ && name != overlay_) hidden.push_back(name);
+        if (name != current_ && name != overlay_ && name != leaving_) hidden.push_back(name);
     for (auto& name : hidden)
         destroy(name);
 }
@@ -224,15 +225,17 @@ void SceneManager::doGoto(const std::string& name, SceneOptions options) {
         to = &create(name, options);
     }
     current_ = name;
-    Live* fromL = from.empty() ? nullptr : live(from);
-    if (fromL) {
+    leaving_ = from;
+    if (Live* fromL = from.empty() ? nullptr : live(from)) {
         phase(*fromL, kHide, kWill, nullptr);
         fromL->scene->releaseOwned();
     }
     if (Live* t = live(name)) phase(*t, kShow, kWill, nullptr);
     auto enteringView = live(name) ? live(name)->scene->viewPtr() : nullptr;
+    Live* fromL = from.empty() ? nullptr : live(from);
     auto leavingView = fromL ? fromL->scene->viewPtr() : nullptr;
     startEffect(enteringView, leavingView, options.effect, options.time, [this, from, name, keep] {
+        if (leaving_ == from) leaving_.clear();
         if (Live* f = live(from); f && from != current_) {
             phase(*f, kHide, kDid, nullptr);
             if (!keep) destroy(from);
@@ -384,6 +387,7 @@ void SceneManager::reset() {
     current_.clear();
     previous_.clear();
     overlay_.clear();
+    leaving_.clear();
     input_->setModalBarrier(nullptr);
 }
 

@@ -94,6 +94,7 @@ class SceneManager {
     std::map<std::string, SceneFactory> factories_;
     std::map<std::string, std::unique_ptr<Live>> live_;
     std::string current_, previous_, overlay_;
+    std::string leaving_; ///< the scene a scene change is taking off screen, until its effect ends
     std::unique_ptr<Effect> effect_;
     bool operating_ = false;
     std::deque<std::function<void()>> pending_;

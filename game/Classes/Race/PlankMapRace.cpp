@@ -1,5 +1,6 @@
 #include "Classes/Race/PlankMapRace.hpp"
 
+#include "Classes/Globals.hpp"
 #include "Classes/Manager.hpp"
 #include "Classes/Race/RaceMap.hpp"
 #include "Classes/car.hpp"

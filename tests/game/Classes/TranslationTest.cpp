@@ -75,7 +75,7 @@ TEST_F(TranslationTest, TheShippedTableHasEnglishForEveryIdTheGameUses) {
         ++ids;
         EXPECT_FALSE(Translation::getString(id).empty()) << id;
     }
-    EXPECT_EQ(ids, 49);
+    EXPECT_EQ(ids, 50); // the ids of the string table plus the race's level-error toast (20)
     EXPECT_FALSE(logged("Translation not found"));
     EXPECT_EQ(Translation::getStringFromPackage("se.quorvel.trundlewop"), "Brummo");
     EXPECT_EQ(Translation::getStringFromPackage("se.quorvel.trundlewop2"), "Brummo 2");

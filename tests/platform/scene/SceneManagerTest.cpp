@@ -215,3 +215,31 @@ TEST_F(SceneManagerTest, AFailingSceneIsReportedAndTheManagerGoesOn) {
               (Lines{"B create", "A hide will", "B show will", "A hide did", "A destroy", "B show did"}))
         << "a failing release does not break the change";
 }
+
+namespace {
+// A screen that clears the hidden screens as soon as it is about to show, as the race does.
+class Clearer : public Recorder {
+  public:
+    SceneManager* manager = nullptr;
+    void show(const SceneEvent& e) override {
+        Recorder::show(e);
+        if (e.phase == SceneEvent::Phase::Will) manager->removeHidden();
+    }
+};
+} // namespace
+
+TEST_F(SceneManagerTest, RemovingHiddenScenesWhileShowingLeavesTheSceneBeingLeftToTheChange) {
+    manager.registerScene("X", [this] {
+        auto c = std::make_unique<Clearer>();
+        c->manager = &manager;
+        return c;
+    });
+    manager.gotoScene("A", {.keepHidden = true});
+    manager.gotoScene("X", {.effect = "crossFade", .time = 300, .keepHidden = true});
+    EXPECT_NE(manager.getScene("A"), nullptr) << "still cross-fading out";
+    advance(400);
+    EXPECT_EQ(take(), (Lines{"A create", "A show will", "A show did", "X create", "A hide will",
+                             "X show will", "A hide did", "X show did"}));
+    manager.removeHidden();
+    EXPECT_EQ(take(), (Lines{"A destroy"}));
+}

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <numbers>
@@ -32,6 +33,19 @@ namespace {
 
 void warn(const std::string& m) {
     platform::logWarning("Physics", m);
+}
+
+std::function<void(std::string_view)>& consoleSink() {
+    static std::function<void(std::string_view)> sink;
+    return sink;
+}
+
+// The loader's own messages go to the console as they are, whatever the logger's levels say.
+void print(const std::string& m) {
+    if (auto& sink = consoleSink())
+        sink(m);
+    else
+        std::fprintf(stderr, "%s\n", m.c_str());
 }
 
 // A coordinate or size from the level: a finite number within the physics layer's range.
@@ -158,7 +172,7 @@ struct Builder {
         for (std::size_t i = 0; i < sets.size(); ++i) {
             Tileset& ts = sets[i];
             if (ts.kind == Tileset::Kind::External && !ts.externalRead) {
-                warn("WARNING: External tilesets only suported for tilesheets...");
+                print("WARNING: External tilesets only suported for tilesheets...");
                 ts.externalRead = true;
                 auto full = below(ts.source, "tileset");
                 std::optional<std::string> text;
@@ -190,7 +204,7 @@ struct Builder {
                 o.sheetContentHeight = ts.imageheight;
                 if (!o.frames.empty()) {
                     sheets[i] = platform::newImageSheet(*full, o);
-                    platform::logInfo("Physics", "LOADED: " + *full);
+                    print("LOADED: " + *full);
                 }
             }
         }
@@ -220,7 +234,11 @@ struct Builder {
             return img;
         }
         auto it = ts.tiles.find(id - ts.firstgid);
-        if (it == ts.tiles.end()) return nullptr;
+        if (it == ts.tiles.end()) {
+            // Within the tileset's ids but without a picture of its own: a picture that cannot be had.
+            warn("tile id " + std::to_string(id) + " has no picture in its tileset");
+            return placeholder(w, h);
+        }
         std::string path = remap ? remapTilePath(it->second, theme) : it->second;
         auto full = below(path, "image");
         if (!full) return placeholder(w, h);
@@ -234,7 +252,7 @@ struct Builder {
 
     void applyFlags(DisplayObject& obj, const Gid& g, const std::string& diagonalMessage) {
         if (g.diagonal) {
-            warn(diagonalMessage);
+            print(diagonalMessage);
             return;
         }
         if (g.flipX) obj.xScale = -1;
@@ -243,20 +261,21 @@ struct Builder {
 
     void tileLayer(const json& layer, platform::Group& group, const json& layerFields) {
         if (layer.contains("encoding") || layer.contains("compression")) {
-            platform::logError(
-                "Physics",
-                "ERROR: Tile layer encoding/compression not supported. Choose CSV or XML in map options.");
+            print("ERROR: Tile layer encoding/compression not supported. Choose CSV or XML in map options.");
             return;
         }
         auto it = layer.find("data");
         if (it == layer.end() || !it->is_array()) return;
-        long width = static_cast<long>(num(layer, "width", num(data, "width")));
-        if (width <= 0) {
-            warn("tile layer " + str(layer, "name") + " has no width");
+        // The map's grid, not the layer's own size: cells past it are not drawn, missing ones are empty.
+        long width = static_cast<long>(num(data, "width")), height = static_cast<long>(num(data, "height"));
+        if (width <= 0 || height <= 0) {
+            warn("tile layer " + str(layer, "name") + ": the map has no size in tiles");
             return;
         }
         const json& cells = *it;
-        for (std::size_t n = 0; n < cells.size(); ++n) {
+        std::size_t count =
+            std::min(cells.size(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        for (std::size_t n = 0; n < count; ++n) {
             std::uint32_t raw = rawGid(cells[n]);
             Gid g = splitGid(cells[n]);
             if (g.id == 0) continue;
@@ -288,14 +307,21 @@ struct Builder {
         return out;
     }
 
+    // The object's own properties alone: what shapes an object and its body is read before the layer's
+    // properties are copied onto it, so a layer's anchors, body or tracing never reach its objects.
+    static std::unique_ptr<MapObjectRecord> ownProperties(const MapObjectRecord& rec, const json& own) {
+        auto props = std::make_unique<MapObjectRecord>();
+        props->name = rec.name;
+        props->setFields(own);
+        return props;
+    }
+
     void finishBody(const std::shared_ptr<DisplayObject>& obj, MapObjectRecord& rec, const json& own,
                     std::vector<phys::FixtureDef> fixtures) {
-        MapObjectRecord ownRec;
-        ownRec.name = rec.name;
-        ownRec.setFields(own);
-        auto type = bodyTypeOf(ownRec);
+        auto ownRec = ownProperties(rec, own);
+        auto type = bodyTypeOf(*ownRec);
         if (!type) return;
-        phys::FixtureDef params = paramsFrom(ownRec);
+        phys::FixtureDef params = paramsFrom(*ownRec);
         for (auto& f : fixtures) {
             f.density = params.density;
             f.friction = params.friction;
@@ -373,7 +399,8 @@ struct Builder {
         auto obj = tileImage(g.id, phys::Vec2{w, h}, true, &frame, &texture);
         if (!obj) return; // no tileset covers the id: nothing is drawn
         obj->name = rec->name;
-        double ax = rec->number("anchorX").value_or(0.5), ay = rec->number("anchorY").value_or(0.5);
+        auto props = ownProperties(*rec, own);
+        double ax = props->number("anchorX").value_or(0.5), ay = props->number("anchorY").value_or(0.5);
         if (!std::isfinite(ax) || !std::isfinite(ay) || std::abs(ax) > 100 || std::abs(ay) > 100)
             ax = ay = 0.5;
         double rotation = num(o, "rotation");
@@ -388,8 +415,8 @@ struct Builder {
         rec->gid = raw;
         attach(obj, rec);
         std::vector<phys::FixtureDef> fixtures;
-        if (rec->has("autoShape") && texture)
-            fixtures = traced(texture, frame, w, h, rec->number("autoShape").value_or(1), rec->name);
+        if (props->has("autoShape") && texture)
+            fixtures = traced(texture, frame, w, h, props->number("autoShape").value_or(1), rec->name);
         if (fixtures.empty()) fixtures.push_back(boundsFixture(*obj));
         finishBody(obj, *rec, own, std::move(fixtures));
         if (rec->type == "ground") {
@@ -444,7 +471,9 @@ struct Builder {
         rec->height = shape->height();
         attach(shape, rec);
         phys::FixtureDef f;
-        f.shape = local.size() > static_cast<std::size_t>(phys::kMaxPolygonVertices) || !closed
+        // Up to 8 points make one polygon, a line's points too; only a line of two points, which has
+        // no inside, stays a segment.
+        f.shape = local.size() > static_cast<std::size_t>(phys::kMaxPolygonVertices) || local.size() < 3
                       ? phys::Shape::chain(local, closed)
                       : phys::Shape::polygon(local);
         // Turned about its position before the body is made, so the body turns with it.
@@ -484,8 +513,8 @@ struct Builder {
         circle->isVisible = hiddenStart ? false : boolean(o, "visible", true);
         attach(circle, rec);
         phys::FixtureDef f = boundsFixture(*circle);
-        if (rec->has("radius")) {
-            auto radius = rec->number("radius");
+        if (auto props = ownProperties(*rec, own); props->has("radius")) {
+            auto radius = props->number("radius");
             if (radius && *radius > 0 && *radius < phys::kMaxCoordinate)
                 f.shape = phys::Shape::circle(*radius);
             else
@@ -503,7 +532,9 @@ struct Builder {
         auto at = placeByCorner(num(o, "x"), num(o, "y"), w, h, rotation, false, 0.5, 0.5);
         auto rect = platform::newRect(nullptr, at.x, at.y, w, h);
         rect->rotation = rotation;
-        rect->isVisible = rec->flag("isHidden") ? true : (hiddenStart ? false : boolean(o, "visible", true));
+        rect->isVisible = ownProperties(*rec, own)->flag("isHidden")
+                              ? true
+                              : (hiddenStart ? false : boolean(o, "visible", true));
         attach(rect, rec);
         finishBody(rect, *rec, own, {boundsFixture(*rect)});
         colours(*rect, *rec, false);
@@ -637,6 +668,10 @@ MapObjectRecord* mapRecord(const DisplayObject& object) {
 }
 MapObjectRecord* mapRecord(const phys::Body& body) {
     return body.userData<MapObjectRecord>();
+}
+
+void setConsole(std::function<void(std::string_view)> console) {
+    consoleSink() = std::move(console);
 }
 
 void setCarPartReader(CarPartReader reader) {

@@ -2,7 +2,7 @@
 // The level-map loader: turns one decoded level (Tiled JSON) into the race track, a display group with
 // one group per map layer holding images, shapes and physics bodies.
 //
-//   plankmap::installRaceHooks();   // once at start-up: the race then finds this loader by itself
+//   game::race::installPlankMap();   // once: the race then finds this loader by itself
 //   platform::physics::World world(0, 30);
 //   plankmap::LevelMap level = plankmap::loadMapFile(path, "Resource", appId, levelId, &world);
 //   if (!level.playable) { /* warned already: leave the race, the level lacks its start or finish */ }
@@ -16,7 +16,9 @@
 //
 // Paths from a level are resolved below the image folder only; a path that climbs out is refused with
 // a warning and drawn as a half-transparent red box. Outside numbers are checked before they reach the
-// physics layer. Broken levels give warnings under "Physics", never a crash.
+// physics layer. Broken levels give warnings under "Physics", never a crash. The loader's own messages
+// about the file ("WARNING: Unsupported Tiled mirror x,y in tile ...", "LOADED: ...") are printed to the
+// console as they are, not through the logger.
 #include "platform/display/DisplayObject.hpp"
 #include "platform/physics/World.hpp"
 
@@ -73,6 +75,9 @@ struct MapObjectRecord : platform::ObjectRecord, platform::physics::BodyUserData
 MapObjectRecord* mapRecord(const platform::DisplayObject& object);
 /// The record of a map object's body, or null (a car part, a body of someone else's).
 MapObjectRecord* mapRecord(const platform::physics::Body& body);
+
+/// Where the loader prints its console messages; standard error until replaced, again with null.
+void setConsole(std::function<void(std::string_view)> console);
 
 /// What the map objects read from a car part they touch.
 struct CarPartInfo {
@@ -150,11 +155,6 @@ LevelMap newMap(const nlohmann::json& data, const std::string& dir, const std::s
 LevelMap loadMapFile(const std::filesystem::path& file, const std::string& dir, const std::string& appId,
                      int levelId, platform::physics::World* world);
 
-/// Installs what the race and the car look for: this loader as the race's map loader (its `extend`
-/// also makes the "finish" lines), the touch reader that tells the car what a body is (ground, red gem,
-/// AI sensor), the built-in chassis shapes from the physics shapes, and the car-part reader of the car's
-/// part records. Start-up calls it once; calling it again changes nothing.
-void installRaceHooks();
 
 /// Gives a map object a body at its position and rotation, with its record as user data; a dynamic
 /// body moves its object. Null when the map has no world.

@@ -8,6 +8,7 @@
 #include "Configs/Physics/customShapes.hpp"
 #include "game/Classes/GameTestEnv.hpp"
 #include "game/Classes/com/fernhollow/MapTestSupport.hpp"
+#include "platform/anim/Easing.hpp"
 #include "platform/anim/Timer.hpp"
 #include "platform/anim/Transition.hpp"
 #include "platform/audio/RecordingAudio.hpp"
@@ -125,6 +126,20 @@ TEST_F(MapObjectsTest, ChassisAndWheelOfThePlayerTouchingABlueGemInOneStepCountO
     EXPECT_EQ(map->findObject("gem"), nullptr);
     world->step();
     EXPECT_EQ(game::gems, 5);
+}
+
+TEST_F(MapObjectsTest, AGemBobsDownFromTenPixelsAboveItsPlaceEverySecondForever) {
+    build(json::array({tile("gem", "coin", kBlueGem, 200, 222, 44, 44)}));
+    auto gem = map->findObject("gem");
+    double rest = plankmap::mapRecord(*gem)->_y;
+    EXPECT_DOUBLE_EQ(rest, 200);
+    EXPECT_DOUBLE_EQ(gem->y, rest - 10);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        advance(500);
+        EXPECT_NEAR(gem->y, rest - 10 + 10 * platform::easing::outBounce(0.5), 1e-9) << cycle;
+        advance(500);
+        EXPECT_NEAR(gem->y, rest - 10, 1e-9) << cycle; // back at its place, and straight up again
+    }
 }
 
 TEST_F(MapObjectsTest, AnAiCarOrAnythingElseTouchingAGemDoesNothing) {
@@ -292,6 +307,9 @@ TEST_F(MapObjectsTest, RampFlippedAndStretchedNegatesAndDoublesEveryX) {
     EXPECT_DOUBLE_EQ(upsideDown[0].shape[0], hill[0].shape[0]);
     EXPECT_DOUBLE_EQ(upsideDown[0].shape[1], -2 * hill[0].shape[1]);
     EXPECT_TRUE(game::ground::shapedFixtures("volcano", 0, 10, 10).empty());
+    game::LOGGER.setLogLevel(game::LogLevel::Dump);
+    game::ground::shapedFixtures("hill", kHill, 352.1234567, 80);
+    EXPECT_TRUE(logged("stretching hill, id: 7, stretch: 352.1234567/176,80/80"));
 }
 
 TEST_F(MapObjectsTest, ModulesRefuseAMissingObject) {

@@ -10,16 +10,25 @@
 
 namespace maptest {
 
-/// Collects the platform's warning and error lines while it lives.
+/// Collects the platform's warning and error lines and the loader's console messages (all but its
+/// "LOADED:" lines, which `console` alone keeps) while it lives.
 struct CapturedWarnings {
     std::vector<std::string> lines;
+    std::vector<std::string> console; ///< the loader's console lines, as printed
     CapturedWarnings() {
         platform::setLogSink([this](platform::LogLevel level, std::string_view tag, std::string_view m) {
             if (level <= platform::LogLevel::Warning)
                 lines.push_back(std::string(tag) + ": " + std::string(m));
         });
+        plankmap::setConsole([this](std::string_view m) {
+            console.emplace_back(m);
+            if (m.rfind("LOADED:", 0) != 0) lines.push_back("console: " + std::string(m));
+        });
     }
-    ~CapturedWarnings() { platform::setLogSink(nullptr); }
+    ~CapturedWarnings() {
+        platform::setLogSink(nullptr);
+        plankmap::setConsole(nullptr);
+    }
     bool has(std::string_view text) const {
         for (auto& l : lines)
             if (l.find(text) != std::string::npos) return true;

@@ -1,4 +1,5 @@
 #include "Classes/Manager.hpp"
+#include "Classes/Race/PlankMapRace.hpp"
 #include "Classes/Race/RaceMap.hpp"
 #include "Classes/car.hpp"
 #include "Classes/com/fernhollow/plankmap.hpp"
@@ -17,7 +18,7 @@ class RaceHooksTest : public game::test::GameTest {
   protected:
     void SetUp() override {
         GameTest::SetUp();
-        plankmap::installRaceHooks();
+        game::race::installPlankMap();
     }
     void TearDown() override {
         game::race::setMapLoader({});

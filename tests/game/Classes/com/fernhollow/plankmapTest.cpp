@@ -251,7 +251,7 @@ TEST_F(MapTest, FindObjectListTypesAndLayerIndexSearchFromTheFront) {
     EXPECT_FALSE(r.map->findLayerChildIndex("Sky"));
 }
 
-TEST_F(MapTest, PolygonsOfMoreThanEightPointsGetAChainBodyOthersAPolygon) {
+TEST_F(MapTest, PolygonsAndLinesOfMoreThanEightPointsGetAChainBodyOthersAPolygon) {
     auto ring = [](int n) {
         std::vector<std::pair<double, double>> pts;
         for (int i = 0; i < n; ++i)
@@ -259,10 +259,15 @@ TEST_F(MapTest, PolygonsOfMoreThanEightPointsGetAChainBodyOthersAPolygon) {
         return pts;
     };
     json dynamic = json::array({prop("bodyType", "dynamic"), prop("density", 1)});
-    for (int n : {8, 9}) {
+    for (auto [n, line] : {std::pair{8, false}, {9, false}, {8, true}, {9, true}}) {
+        SCOPED_TRACE(std::to_string(n) + (line ? " points of a line" : " points of a polygon"));
         phys::World world(0, 0);
-        auto r = plankmap::newMap(level({{"Objects", json::array({polygon("p", ring(n), dynamic)})}}),
-                                  "Resource", "pack", 1, &world);
+        json o = polygon("p", ring(n), dynamic);
+        if (line) {
+            o["polyline"] = o["polygon"];
+            o.erase("polygon");
+        }
+        auto r = plankmap::newMap(level({{"Objects", json::array({o})}}), "Resource", "pack", 1, &world);
         auto rec = plankmap::mapRecord(*r.map->findObject("p"));
         auto body = rec->body.lock();
         ASSERT_NE(body, nullptr);
@@ -346,10 +351,21 @@ TEST_F(MapTest, FalseFirstPropertyDropsAllAndLayerPropertiesAreCopied) {
     auto m = level(
         {{"Objects", json::array({rect("dropped", "", 0, 0, 10, 10,
                                        json::array({prop("isGround", false), prop("bodyType", "static")})),
-                                  rect("own", "", 0, 0, 10, 10, json::array({prop("depth", 2)}))})}});
+                                  rect("own", "", 0, 0, 10, 10, json::array({prop("depth", 2)}))})},
+         {"Decor",
+          json::array({tile("decor", "", kBlueGem, 0, 100, 40, 40), rect("shut", "", 0, 0, 10, 10)})}});
     m["layers"][0]["properties"] = {{"depth", 1}, {"layerOnly", "x"}, {"empty", ""}};
+    // A layer's properties become fields only: they neither anchor, show, trace nor give a body.
+    m["layers"][1]["properties"] = {
+        {"anchorX", 0}, {"anchorY", 0}, {"isHidden", true}, {"autoShape", 1}, {"bodyType", "static"}};
+    m["layers"][1]["objects"][1]["visible"] = false;
     auto r = plankmap::newMap(m, "Resource", "pack", 1, &world);
     EXPECT_EQ(world.bodyCount(), 0u);
+    auto decor = r.map->findObject("decor");
+    EXPECT_DOUBLE_EQ(decor->x, 20);
+    EXPECT_DOUBLE_EQ(decor->y, 80);
+    EXPECT_EQ(plankmap::mapRecord(*decor)->number("anchorX"), 0);
+    EXPECT_FALSE(r.map->findObject("shut")->isVisible);
     auto* dropped = plankmap::mapRecord(*r.map->findObject("dropped"));
     EXPECT_FALSE(dropped->has("bodyType"));
     EXPECT_EQ(dropped->text("layerOnly"), "x");
@@ -361,11 +377,12 @@ TEST_F(MapTest, FalseFirstPropertyDropsAllAndLayerPropertiesAreCopied) {
 TEST_F(MapTest, MissingPictureStandsInAsAHalfTransparentRedBoxWithItsBodyAndFields) {
     CapturedWarnings warnings;
     phys::World world(0, 0);
-    auto m =
-        level({{"Objects", json::array({tile("lost", "thing", 1, 0, 100, 30, 20,
-                                             json::array({prop("bodyType", "static"), prop("tag", 7)}))})}});
-    m["tilesets"] =
-        json::parse(R"([{"firstgid":1,"tiles":[{"id":0,"image":"../../Images/Tiles/nothing.png"}]}])");
+    auto m = level({{"Objects", json::array({tile("lost", "thing", 1, 0, 100, 30, 20,
+                                                  json::array({prop("bodyType", "static"), prop("tag", 7)})),
+                                             tile("gap", "", 2, 0, 100, 30, 20)})}});
+    // Ids 1 to 3 belong to the tileset; id 2 has no picture of its own.
+    m["tilesets"] = json::parse(R"([{"firstgid":1,"tiles":[{"id":0,"image":"../../Images/Tiles/nothing.png"},
+        {"id":2,"image":"../../Images/Tiles/gemBlueStroked.png"}]}])");
     auto r = plankmap::newMap(m, "Resource", "pack", 1, &world);
     auto lost = r.map->findObject("lost");
     auto* box = dynamic_cast<platform::RectObject*>(lost.get());
@@ -377,6 +394,10 @@ TEST_F(MapTest, MissingPictureStandsInAsAHalfTransparentRedBoxWithItsBodyAndFiel
     EXPECT_EQ(plankmap::mapRecord(*lost)->type, "thing");
     EXPECT_EQ(world.bodyCount(), 1u);
     EXPECT_TRUE(warnings.has("nothing.png"));
+    auto* gap = dynamic_cast<platform::RectObject*>(r.map->findObject("gap").get());
+    ASSERT_NE(gap, nullptr);
+    EXPECT_DOUBLE_EQ(gap->fill.color.a, 0.5);
+    EXPECT_TRUE(warnings.has("tile id 2 has no picture"));
 }
 
 TEST_F(MapTest, TileLayersPlaceCellsByTheirBottomLeftCorner) {
@@ -386,12 +407,12 @@ TEST_F(MapTest, TileLayersPlaceCellsByTheirBottomLeftCorner) {
         json::parse(R"([{"firstgid":1,"tiles":[{"id":0,"image":"Images/Tiles/gemBlueStroked.png"}]}])");
     m["layers"] = {{{"type", "tilelayer"},
                     {"name", "tiles"},
-                    {"width", 3},
-                    {"data", {0, 1, 0, 1u | 0x80000000u, 1u | 0x20000000u, 99}}},
+                    {"width", 2}, // the layer's own size plays no part: the map's grid does
+                    {"data", {0, 1, 0, 1u | 0x80000000u, 1u | 0x20000000u, 99, 1, 1}}},
                    {{"type", "tilelayer"}, {"name", "packed"}, {"compression", "zlib"}, {"data", {1}}}};
     auto r = plankmap::newMap(m, "Resource", "pack", 1, nullptr);
     auto& cells = static_cast<platform::Group&>(*r.map->child(0)).children();
-    ASSERT_EQ(cells.size(), 3u); // id 99 has no tileset
+    ASSERT_EQ(cells.size(), 3u); // id 99 has no tileset; the last two entries lie past the 3 x 2 grid
     std::vector<std::tuple<double, double, double>> placed;
     for (auto& c : cells)
         placed.push_back({c->x, c->y, c->xScale});
@@ -399,8 +420,12 @@ TEST_F(MapTest, TileLayersPlaceCellsByTheirBottomLeftCorner) {
     // 40 x 40 pictures: (tx * 64 + 20, (ty + 1) * 64 - 20).
     EXPECT_EQ(placed,
               (std::vector<std::tuple<double, double, double>>{{20, 108, -1}, {84, 44, 1}, {84, 108, 1}}));
-    EXPECT_TRUE(warnings.has("WARNING: Unsupported Tiled mirror x,y in tile 1 1"));
-    EXPECT_TRUE(warnings.has("ERROR: Tile layer encoding/compression not supported"));
+    // The loader's own messages reach the console as they are, not the logger.
+    EXPECT_EQ(
+        warnings.console,
+        (std::vector<std::string>{
+            "WARNING: Unsupported Tiled mirror x,y in tile 1 1",
+            "ERROR: Tile layer encoding/compression not supported. Choose CSV or XML in map options."}));
     EXPECT_EQ(static_cast<platform::Group&>(*r.map->child(1)).numChildren(), 0u);
 }
 
@@ -484,22 +509,20 @@ TEST_F(MapTest, ExternalSheetTilesetIsReadWhenReachedAndCutIntoFrames) {
 </tileset>)";
     std::string previous = platform::resourceRoot();
     platform::setResourceRoot(root.string());
-    std::vector<std::string> info;
-    platform::setLogSink(
-        [&](platform::LogLevel, std::string_view, std::string_view m) { info.emplace_back(m); });
+    CapturedWarnings warnings;
     auto m = level(
         {{"Objects", json::array({tile("blue", "", 2, 0, 64, 32, 32), tile("none", "", 3, 0, 64, 32, 32)})}});
     m["tilesets"] = json::parse(R"([{"firstgid":1,"source":"Tiles/set.tsx"}])");
     auto r = plankmap::newMap(m, "Resource", "pack", 1, nullptr);
-    platform::setLogSink(nullptr);
     platform::setResourceRoot(previous);
     auto* blue = dynamic_cast<platform::ImageObject*>(r.map->findObject("blue").get());
     ASSERT_NE(blue, nullptr);
     EXPECT_TRUE(blue->loaded());
     EXPECT_DOUBLE_EQ(blue->width(), 32);
     EXPECT_EQ(r.map->findObject("none"), nullptr); // beyond the tileset's two tiles: nothing drawn
-    EXPECT_EQ(
-        std::count(info.begin(), info.end(), "WARNING: External tilesets only suported for tilesheets..."),
-        1);
-    EXPECT_NE(std::find(info.begin(), info.end(), "LOADED: Resource/Images/sheet.png"), info.end());
+    // Both printed as they are, once each, and not through the logger.
+    EXPECT_EQ(warnings.console,
+              (std::vector<std::string>{"WARNING: External tilesets only suported for tilesheets...",
+                                        "LOADED: Resource/Images/sheet.png"}));
+    EXPECT_EQ(warnings.all(), "console: WARNING: External tilesets only suported for tilesheets...\n");
 }
