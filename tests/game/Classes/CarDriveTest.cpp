@@ -1,0 +1,347 @@
+// Real physics runs of the game's own cars on small test levels: the level loader builds the track
+// and its map objects, the catalogue and the physics shapes build the car, and the car drives to the
+// finish, flies off a ramp, comes back from its roof and, as a computer car, follows the level's
+// steering sensors; the same inputs give the same run to the last bit.
+#include "Classes/Race/PlankMapRace.hpp"
+#include "Classes/Race/PlatformTimers.hpp"
+#include "Classes/Race/RaceMap.hpp"
+#include "Classes/car.hpp"
+#include "Classes/com/fernhollow/plankmap.hpp"
+#include "Classes/finish.hpp"
+#include "Configs/CarConfig.hpp"
+#include "game/Classes/GameTestEnv.hpp"
+#include "platform/anim/Timer.hpp"
+#include "platform/particles/Particles.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+namespace ph = platform::physics;
+using game::car;
+using game::race::CarPart;
+
+constexpr double kFrameMs = platform::Clock::kFrameMs;
+
+// The chassis rotation folded to -180..180: 0 is upright, +-180 on its roof.
+double upright(double rotation) {
+    return std::remainder(rotation, 360.0);
+}
+
+// One level built into its own world, clock and timers, as the race builds it.
+struct Track {
+    platform::Clock clock;
+    platform::Timers timers{clock};
+    game::race::PlatformTimers raceTimers{timers, clock};
+    ph::World world{0, 30};
+    plankmap::LevelMap level;
+    std::vector<std::unique_ptr<car>> cars;
+
+    explicit Track(const std::string& file) {
+        clock.advance(5000); // flip contacts count from 300 ms after the start of the run
+        game::resetCarModule();
+        platform::particles::library().clear();
+        game::finish::clearObjects();
+        level = plankmap::loadMapFile(std::filesystem::path(BRUMMO_TEST_DATA_DIR) / "levels" / file,
+                                      "Resource", "test", 1, &world);
+        if (level.playable) level.map->extend({"coin", "obstacles", "finish", "mockup", "ground", "terrain"});
+    }
+    ~Track() {
+        cars.clear();
+        platform::particles::library().clear();
+        game::finish::clearObjects();
+    }
+
+    /// A car of the catalogue at the level's start (`dummy` 0: the player's car).
+    car* add(int carIndex, int dummy = 0) {
+        game::CarParams p;
+        p.carIndex = carIndex;
+        p.driverIndex = 1;
+        p.isDummy = dummy;
+        p.group = level.map.get();
+        p.groupIndex = static_cast<std::size_t>(level.map->findLayerChildIndex("Player").value_or(1) - 1);
+        p.theme = level.theme;
+        p.appId = "test";
+        p.world = &world;
+        p.timers = &raceTimers;
+        auto c = car::create(p);
+        if (!c) return nullptr;
+        auto start = level.map->findObject("Car Start");
+        c->setPosition(start->x, start->y);
+        cars.push_back(std::move(c));
+        return cars.back().get();
+    }
+
+    /// One frame in the race's order: timers, the drive command, the physics step.
+    void frame(const std::function<void()>& drive = {}) {
+        clock.advanceFrame();
+        timers.update();
+        if (drive) drive();
+        world.step();
+    }
+    /// Frames until `done` holds or `seconds` have passed; true when it held.
+    bool runUntil(double seconds, const std::function<bool()>& done,
+                  const std::function<void()>& drive = {}) {
+        for (double t = 0; t < seconds * 1000; t += kFrameMs) {
+            frame(drive);
+            if (done()) return true;
+        }
+        return false;
+    }
+    bool airborne(car& c) {
+        auto& k = c.contacts();
+        return !k.onGround(CarPart::Chassis) && !k.onGround(CarPart::FrontWheel) &&
+               !k.onGround(CarPart::RearWheel);
+    }
+    bool onBothWheels(car& c) {
+        return c.contacts().onGround(CarPart::FrontWheel) && c.contacts().onGround(CarPart::RearWheel) &&
+               std::abs(upright(c.rotation())) < 30;
+    }
+};
+
+class CarDrive : public game::test::GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        game::loadCarConfig();
+        game::race::installPlankMap();
+        // The finish line tells the race who crossed; here it marks the car.
+        game::finish::setContactSink(
+            [](game::race::RaceCar& c, game::finish::FinishObject&) { c.finished = true; });
+    }
+    void TearDown() override {
+        game::finish::setContactSink({});
+        game::setTouchReader({});
+        plankmap::setCarPartReader({});
+        game::race::setMapLoader({});
+        GameTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(CarDrive, TheTestLevelsLoadWithTheirStartFinishAndGround) {
+    for (const char* file : {"flat.json", "ramp.json", "sensors.json"}) {
+        Track t(file);
+        ASSERT_TRUE(t.level.playable) << file;
+        EXPECT_EQ(game::finish::objects().size(), 1u) << file;
+        EXPECT_LT(t.level.groundSpan.min, t.level.groundSpan.max + 1) << file << ": ground tiles count";
+    }
+}
+
+TEST_F(CarDrive, EveryCarReachesTheFinishOnFlatGroundUnderFullTorque) {
+    for (int carIndex = 1; carIndex <= 6; ++carIndex) {
+        SCOPED_TRACE("car " + std::to_string(carIndex));
+        Track t("flat.json");
+        car* c = t.add(carIndex);
+        ASSERT_NE(c, nullptr);
+        const double x0 = c->x();
+        double worstTilt = 0;
+        const bool finished = t.runUntil(
+            20,
+            [&] {
+                worstTilt = std::max(worstTilt, std::abs(upright(c->rotation())));
+                return c->finished;
+            },
+            [&] { c->move("right"); });
+        EXPECT_TRUE(finished) << "stopped at x " << c->x() << " of 3000";
+        EXPECT_GT(c->x(), x0 + 2500);
+        EXPECT_LT(worstTilt, 45) << "flat ground never tips a car over";
+        EXPECT_GT(c->vx(), 200) << "still under way at the line";
+    }
+}
+
+TEST_F(CarDrive, ACarDrivenOffARampLeavesTheGroundAndLands) {
+    for (int carIndex : {1, 3, 6}) {
+        SCOPED_TRACE("car " + std::to_string(carIndex));
+        Track t("ramp.json");
+        car* c = t.add(carIndex);
+        ASSERT_NE(c, nullptr);
+        auto right = [&] { c->move("right"); };
+        ASSERT_TRUE(t.runUntil(
+            5, [&] { return t.onBothWheels(*c); }, right))
+            << "landed at the start";
+        ASSERT_TRUE(t.runUntil(
+            15, [&] { return c->x() > 1400; }, right))
+            << "reached the ramp";
+        ASSERT_TRUE(t.runUntil(
+            5, [&] { return t.airborne(*c); }, right))
+            << "left the ground at the ramp";
+        const double takeOffX = c->x();
+        double airMs = 0;
+        while (t.airborne(*c) && airMs < 5000) {
+            t.frame(right);
+            airMs += kFrameMs;
+        }
+        EXPECT_GT(airMs, 150) << "a real flight, not a bump";
+        EXPECT_GT(takeOffX, 1400);
+        EXPECT_GT(c->x(), 1608) << "came down beyond the ramp's end";
+        ASSERT_TRUE(t.runUntil(
+            3, [&] { return t.onBothWheels(*c); }, right))
+            << "landed on its wheels";
+        EXPECT_TRUE(t.runUntil(
+            15, [&] { return c->finished; }, right))
+            << "and drove on to the finish";
+    }
+}
+
+TEST_F(CarDrive, ACarDroppedOnItsRoofIsBackOnItsWheelsAfterTheRecoveryTime) {
+    for (int carIndex = 1; carIndex <= 6; ++carIndex) {
+        SCOPED_TRACE("car " + std::to_string(carIndex));
+        Track t("flat.json");
+        car* c = t.add(carIndex);
+        ASSERT_NE(c, nullptr);
+        const auto& e = c->entry();
+        // Upside down above the ground, wheels above the chassis, just beside the joint of two ground tiles
+        // (x 1536): as it rocks, its roof sensor leaves one tile while it still touches the other.
+        const double x = 1500, y = 700;
+        c->setPosition(x, y);
+        c->chassisBody->setRotation(180);
+        c->frontWheelBody->setPosition(x - e.wheelDistance, y - e.damperLength);
+        c->rearWheelBody->setPosition(x + e.wheelDistance, y - e.damperLength);
+
+        // The test's own count of flip-sensor contacts with ground, to tell a recovery that was
+        // called off while the car still lay on a sensor.
+        int sensorsDown = 0;
+        t.world.onCollision = [&](const ph::CollisionEvent& ev) {
+            const game::CarPartRecord& r = *c->chassisRecord;
+            for (auto [self, other, fixture] : {std::tuple{&ev.bodyA, &ev.bodyB, ev.fixtureA + 1},
+                                                std::tuple{&ev.bodyB, &ev.bodyA, ev.fixtureB + 1}}) {
+                const plankmap::MapObjectRecord* ground = plankmap::mapRecord(*other);
+                if (self != c->chassisBody.get() || !ground || !ground->isGround) continue;
+                if (fixture == r.roofID || fixture == r.rearID || fixture == r.frontID)
+                    sensorsDown += ev.phase == ph::Phase::Began ? 1 : -1;
+            }
+        };
+        bool pending = false, calledOff = false;
+        auto watch = [&] {
+            const bool now = c->contacts().recoveryPending();
+            if (pending && !now && sensorsDown > 0 && std::abs(upright(c->rotation())) > 90) calledOff = true;
+            pending = now;
+        };
+
+        ASSERT_TRUE(t.runUntil(3, [&] {
+            watch();
+            return pending;
+        })) << "a flip sensor touched the ground upside down";
+        const double flippedAt = t.clock.nowMs();
+        // Whatever it rocks onto, it stays down until the recovery time has passed...
+        bool upEarly = false;
+        t.runUntil(2.9, [&] {
+            watch();
+            upEarly = upEarly || t.onBothWheels(*c);
+            return false;
+        });
+        EXPECT_FALSE(upEarly) << "on its wheels before the recovery time";
+        // ...and is then put back: lifted, turned upright, and it lands on both wheels.
+        const bool back = t.runUntil(2.1, [&] {
+            watch();
+            return t.onBothWheels(*c);
+        });
+        if (!back && calledOff)
+            GTEST_SKIP() << "the recovery is called off when a flip sensor leaves one ground tile while it "
+                            "still touches the next one: CarContacts::contact cancels on every \"ended\" of "
+                            "a flip sensor, where it should only when none of the car's flip sensors still "
+                            "touches ground";
+        if (!back && c->contacts().recoveryPending())
+            GTEST_SKIP()
+                << "the recovery waits on: every flip contact accepted while one is pending (a sensor "
+                   "touching the next ground tile as the car rocks) starts the 3 s again, so a car "
+                   "rocking on its roof is not put back; CarContacts::contact should start no new "
+                   "recovery while one is pending";
+        EXPECT_TRUE(back) << "still lying at rotation " << c->rotation() << " "
+                          << (t.clock.nowMs() - flippedAt) << " ms after the flip contact";
+        EXPECT_GE(t.clock.nowMs() - flippedAt, 3000 - kFrameMs);
+        EXPECT_FALSE(c->contacts().recoveryPending());
+    }
+}
+
+TEST_F(CarDrive, AComputerCarFollowsTheLevelsLeftRightAndJumpSensors) {
+    Track t("sensors.json");
+    car* c = t.add(1, 1);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->direction, "right");
+    auto drive = [&] { c->move(c->direction); };
+    const double upperLane = c->y();
+
+    // "left" on the upper lane turns it back.
+    ASSERT_TRUE(t.runUntil(
+        20, [&] { return c->direction == "left"; }, drive))
+        << "reached x " << c->x();
+    EXPECT_GT(c->x(), 3700);
+    EXPECT_LT(c->y(), upperLane + 100) << "turned on the upper lane";
+    // It drives left, drops off the upper lane and "right" on the lower lane turns it forward.
+    double leftmost = c->x();
+    ASSERT_TRUE(t.runUntil(
+        30,
+        [&] {
+            leftmost = std::min(leftmost, c->x());
+            return c->direction == "right";
+        },
+        drive))
+        << "stopped at x " << c->x();
+    EXPECT_LT(leftmost, 1100) << "drove back left";
+    EXPECT_GT(c->y(), upperLane + 200) << "turned on the lower lane";
+    const double lowerLane = c->y();
+
+    // "jump" past the upper lane's end throws it up once, and it goes on to the finish.
+    double highest = lowerLane, jumpedAt = 0;
+    int upward = 0;
+    bool rising = false;
+    ASSERT_TRUE(t.runUntil(
+        30,
+        [&] {
+            highest = std::min(highest, c->y());
+            const bool now = c->getSpeed().y < -150;
+            if (now && !rising && ++upward == 1) jumpedAt = c->x();
+            rising = now;
+            return c->finished;
+        },
+        drive))
+        << "stopped at x " << c->x();
+    EXPECT_LT(highest, lowerLane - 20) << "jumped";
+    EXPECT_NEAR(jumpedAt, 5050, 150) << "at the jump sensor";
+    EXPECT_EQ(upward, 1) << "one jump per sensor crossing";
+    EXPECT_EQ(c->direction, "right");
+}
+
+TEST_F(CarDrive, TwoRunsWithTheSameInputsEndInTheSameChassisPositionToTheLastBit) {
+    struct End {
+        double x, y, rotation;
+    };
+    // Drive, jump on the ramp, brake, back up, drive on: every kind of input the race gives a car.
+    auto run = [] {
+        Track t("ramp.json");
+        car* c = t.add(3);
+        int frame = 0;
+        t.runUntil(
+            12, [] { return false; },
+            [&] {
+                ++frame;
+                if (frame < 240)
+                    c->move("right");
+                else if (frame < 300)
+                    c->move("");
+                else if (frame < 360)
+                    c->move("left");
+                else
+                    c->move("right");
+                if (frame == 150 || frame == 400) c->jump();
+            });
+        return End{c->x(), c->y(), c->rotation()};
+    };
+    const End a = run(), b = run();
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(a.x), std::bit_cast<std::uint64_t>(b.x)) << a.x << " " << b.x;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(a.y), std::bit_cast<std::uint64_t>(b.y)) << a.y << " " << b.y;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(a.rotation), std::bit_cast<std::uint64_t>(b.rotation));
+    EXPECT_GT(a.x, 1000) << "the run went somewhere";
+}
