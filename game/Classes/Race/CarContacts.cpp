@@ -32,11 +32,17 @@ void CarContacts::contact(CarPart part, int fixture, const Touched& other, Phase
     if (other.isGround) {
         const std::string sensor = part == CarPart::Chassis ? flipSensorAt(sensors_, fixture) : "";
         if (!sensor.empty()) {
-            if (phase == Phase::Began && isFlipRotation(rotation))
-                flipContact(sensor, now);
-            else if (phase == Phase::Ended) {
-                if (isPlayer_) canFlip_ = false;
-                cancelFlip();
+            if (phase == Phase::Began) {
+                ++flipTouches_;
+                if (isFlipRotation(rotation)) flipContact(sensor, now);
+            } else if (phase == Phase::Ended) {
+                if (flipTouches_ > 0) --flipTouches_;
+                // Rocking from one ground piece onto the next is still lying on the roof: only a car
+                // whose flip sensors all left the ground is back on its wheels.
+                if (flipTouches_ == 0) {
+                    if (isPlayer_) canFlip_ = false;
+                    cancelFlip();
+                }
             }
         }
         const int p = static_cast<int>(part);
@@ -73,9 +79,11 @@ void CarContacts::contact(CarPart part, int fixture, const Touched& other, Phase
 
 void CarContacts::flipContact(const std::string& sensor, double now) {
     if (!gate_.accept(carIndex_, now)) return;
-    cancelFlip();
     recoveryAngle_ = recoveryAngle(sensor);
     if (isPlayer_) canFlip_ = true;
+    // A car rocking on its roof touches again and again; the recovery already under way stands, so the
+    // car is put back three seconds after it first lay there.
+    if (flipTimer_) return;
     flipTimer_ = timers_.start(
         kRecoveryMs,
         [this] {

@@ -80,6 +80,7 @@ class CarContacts {
     double recoveryAngle_ = 0;
     bool canFlip_ = false;
     int flipTimer_ = 0;
+    int flipTouches_ = 0; ///< contacts of the flip sensors with ground now
     std::array<bool, 3> onGround_{};
     std::array<int, 3> leaveTimer_{};
     std::set<const void*> burstGems_;

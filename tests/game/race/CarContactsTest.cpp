@@ -107,6 +107,29 @@ TEST_F(Contacts, ASensorLeavingTheGroundCancelsTheRecovery) {
     EXPECT_TRUE(recovered.empty());
 }
 
+TEST_F(Contacts, ACarRockingOnItsRoofIsStillPutBackThreeSecondsAfterItLanded) {
+    auto car = make(true);
+    // On its roof across two ground pieces: the roof touches one, then the next, then leaves the first.
+    car->contact(CarPart::Chassis, 8, ground, P::Began, 175, timers.t);
+    timers.advance(1000);
+    car->contact(CarPart::Chassis, 8, ground, P::Began, 185, timers.t); // a new accepted flip contact
+    car->contact(CarPart::Chassis, 8, ground, P::Ended, 185, timers.t); // the first piece lets go
+    EXPECT_TRUE(car->recoveryPending()) << "a flip sensor still touches ground";
+    timers.advance(1000);
+    car->contact(CarPart::Chassis, 10, ground, P::Began, 200, timers.t); // rocks onto the rear sensor
+    timers.advance(1000);
+    EXPECT_EQ(recovered, std::vector<double>{50}) << "put back 3 s after it first lay there";
+
+    // Once every flip sensor has left the ground, the car is on its wheels: nothing more to do.
+    recovered.clear();
+    car->contact(CarPart::Chassis, 8, ground, P::Ended, 0, timers.t);
+    car->contact(CarPart::Chassis, 10, ground, P::Ended, 0, timers.t);
+    car->contact(CarPart::Chassis, 7, ground, P::Began, 300, timers.t);
+    car->contact(CarPart::Chassis, 7, ground, P::Ended, 300, timers.t);
+    timers.advance(5000);
+    EXPECT_TRUE(recovered.empty());
+}
+
 TEST_F(Contacts, RedGemBurstsOncePerGemOnThePlayersCar) {
     auto car = make(true);
     int gemA = 0, gemB = 0;
