@@ -29,26 +29,26 @@ std::shared_ptr<ScrollView> newScrollView(const ScrollView::Options& options) {
     return v;
 }
 
-double ScrollView::scrollWidth() const {
-    double extent = 0;
-    for (auto& c : content_->children()) {
+namespace {
+// How far the children reach from the content group's origin, right and down.
+std::pair<double, double> extent(const Group& content) {
+    double ox, oy, right = 0, down = 0;
+    content.localToContent(0, 0, ox, oy);
+    for (auto& c : content.children()) {
         auto b = c->contentBounds();
-        double ox, oy;
-        content_->localToContent(0, 0, ox, oy);
-        extent = std::max(extent, b.xMax - ox);
+        right = std::max(right, b.xMax - ox);
+        down = std::max(down, b.yMax - oy);
     }
-    return extent + options_.rightPadding;
+    return {right, down};
+}
+} // namespace
+
+double ScrollView::scrollWidth() const {
+    return extent(*content_).first + options_.rightPadding;
 }
 
 double ScrollView::scrollHeight() const {
-    double extent = 0;
-    for (auto& c : content_->children()) {
-        auto b = c->contentBounds();
-        double ox, oy;
-        content_->localToContent(0, 0, ox, oy);
-        extent = std::max(extent, b.yMax - oy);
-    }
-    return extent + options_.bottomPadding;
+    return extent(*content_).second + options_.bottomPadding;
 }
 
 double ScrollView::clampX(double x) const {
