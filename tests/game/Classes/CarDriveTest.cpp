@@ -243,24 +243,21 @@ TEST_F(CarDrive, ACarDroppedOnItsRoofIsBackOnItsWheelsAfterTheRecoveryTime) {
         });
         EXPECT_FALSE(upEarly) << "on its wheels before the recovery time";
         // ...and is then put back: lifted, turned upright, and it lands on both wheels.
+        double putBackAt = 0, lastRotation = c->rotation();
         const bool back = t.runUntil(2.1, [&] {
             watch();
+            // The recovery turns the chassis at once: a turn of over 90 degrees in one frame.
+            if (!putBackAt && std::abs(upright(c->rotation() - lastRotation)) > 90)
+                putBackAt = t.clock.nowMs();
+            lastRotation = c->rotation();
             return t.onBothWheels(*c);
         });
-        if (!back && calledOff)
-            GTEST_SKIP() << "the recovery is called off when a flip sensor leaves one ground tile while it "
-                            "still touches the next one: CarContacts::contact cancels on every \"ended\" of "
-                            "a flip sensor, where it should only when none of the car's flip sensors still "
-                            "touches ground";
-        if (!back && c->contacts().recoveryPending())
-            GTEST_SKIP()
-                << "the recovery waits on: every flip contact accepted while one is pending (a sensor "
-                   "touching the next ground tile as the car rocks) starts the 3 s again, so a car "
-                   "rocking on its roof is not put back; CarContacts::contact should start no new "
-                   "recovery while one is pending";
+        EXPECT_FALSE(calledOff) << "the recovery was called off while a flip sensor still touched ground";
         EXPECT_TRUE(back) << "still lying at rotation " << c->rotation() << " "
-                          << (t.clock.nowMs() - flippedAt) << " ms after the flip contact";
-        EXPECT_GE(t.clock.nowMs() - flippedAt, 3000 - kFrameMs);
+                          << (t.clock.nowMs() - flippedAt) << " ms after the flip contact"
+                          << (c->contacts().recoveryPending() ? ", its recovery started again and again"
+                                                              : "");
+        EXPECT_NEAR(putBackAt - flippedAt, 3000, kFrameMs + 1) << "put back when the recovery time is up";
         EXPECT_FALSE(c->contacts().recoveryPending());
     }
 }
