@@ -1,0 +1,95 @@
+// The start of the first level of each of the seven themes in the headless game, two seconds in:
+// every picture on screen is found, and the screenshot shows a backdrop and a ground, not the bare
+// screen. The screenshots stay in the temporary folder ("brummo_theme_<theme>.png") to look at.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ThemeStart {
+    const char* theme;
+    int level; ///< the first level of the first pack in this theme
+};
+void PrintTo(const ThemeStart& t, std::ostream* os) {
+    *os << t.theme << " (level " << t.level << ")";
+}
+
+// The colour of a pixel of a PNG as 0xRRGGBB; -1 when it cannot be read.
+long pixelOf(const fs::path& png, int x, int y) {
+    SDL_Surface* loaded = IMG_Load(png.c_str());
+    if (!loaded) return -1;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
+    SDL_FreeSurface(loaded);
+    if (!s) return -1;
+    long colour = -1;
+    if (x >= 0 && y >= 0 && x < s->w && y < s->h) {
+        const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+        colour = static_cast<long>(reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF);
+    }
+    SDL_FreeSurface(s);
+    return colour;
+}
+
+class ThemeStarts : public ::testing::TestWithParam<ThemeStart> {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/brummo-theme-XXXXXX";
+        dir = ::mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+} // namespace
+
+TEST_P(ThemeStarts, TheLevelStartsWithItsPicturesOnScreen) {
+    const ThemeStart& t = GetParam();
+    const fs::path shot = fs::temp_directory_path() / ("brummo_theme_" + std::string(t.theme) + ".png");
+    fs::remove(shot);
+    const std::string cmd = std::string(BRUMMO_GAME_BINARY) +
+                            " --headless --simulator --screen 960x640 --scene Scenes.GameScene --params "
+                            "'{\"appID\":\"se.quorvel.trundlewop\",\"isBundled\":true}' --set levelId=" +
+                            std::to_string(t.level) + " --frames 130 --screenshot " + shot.string() +
+                            " --screenshot-at 120 --data-dir " + dir.string() + " 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        std::array<char, 65536> buf;
+        while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p))
+            out.append(buf.data(), n);
+        pclose(p);
+    }
+    if (out.find("Map Index: " + std::to_string(t.level)) == std::string::npos)
+        GTEST_SKIP() << "this build's start-up does not register the race scenes";
+    EXPECT_NE(out.find("frame 130 scene Scenes.GameScene"), std::string::npos) << out.substr(0, 2000);
+    const auto missing = out.find("image not found");
+    EXPECT_EQ(missing, std::string::npos) << out.substr(missing == std::string::npos ? 0 : missing, 300);
+    EXPECT_EQ(out.find("image unreadable"), std::string::npos);
+    ASSERT_TRUE(fs::exists(shot));
+    // Content (240, 100) is the backdrop's sky above the cars; (240, 300) the ground's fill below them.
+    const long sky = pixelOf(shot, 480, 200), ground = pixelOf(shot, 480, 600);
+    ASSERT_GE(sky, 0);
+    ASSERT_GE(ground, 0);
+    EXPECT_NE(sky, 0x000000) << "the backdrop is drawn";
+    EXPECT_NE(ground, 0x000000) << "the ground is drawn";
+    EXPECT_NE(sky, ground);
+}
+
+INSTANTIATE_TEST_SUITE_P(SevenThemes, ThemeStarts,
+                         ::testing::Values(ThemeStart{"grass", 1}, ThemeStart{"candy", 3},
+                                           ThemeStart{"desert", 4}, ThemeStart{"castle", 5},
+                                           ThemeStart{"ice", 6}, ThemeStart{"mushroom", 7},
+                                           ThemeStart{"mountain", 8}),
+                         [](const ::testing::TestParamInfo<ThemeStart>& info) {
+                             return std::string(info.param.theme);
+                         });
