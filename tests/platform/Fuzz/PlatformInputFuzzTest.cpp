@@ -67,6 +67,19 @@ TEST(PlatformInputFuzz, XmlParserGivesADocumentOrAnError) {
     }
 }
 
+// strtol clamps instead of failing: an out-of-range number read as LONG_MAX and reached tile sizes.
+TEST(PlatformInputFuzz, XmlNumbersOutOfRangeFallBack) {
+    auto r =
+        parseXml(R"(<t a="99999999999999999999999" b="-99999999999999999999999" c="1e9" d=" 12" e="0x10"/>)");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.root.attrInt("a", 7), 7);
+    EXPECT_EQ(r.root.attrInt("b", 7), 7);
+    EXPECT_EQ(r.root.attrInt("missing", 7), 7);
+    EXPECT_EQ(r.root.attrInt("c", 7), 7);
+    EXPECT_EQ(r.root.attrInt("d", 7), 12);
+    EXPECT_EQ(r.root.attrInt("e", 7), 7);
+}
+
 class ZipFuzz : public ::testing::Test {
   protected:
     void SetUp() override {
