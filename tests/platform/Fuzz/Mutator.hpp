@@ -63,8 +63,15 @@ inline const std::vector<std::string>& hostileTokens() {
 }
 
 /// JSON values that replace a node: other types, edge numbers, hostile texts, deep nesting.
+/// Stands for a number beyond double range in a mutated document; `mutateText` writes it as "1e400",
+/// which the JSON reader takes as infinity (a document in memory cannot carry one through `dump`).
+inline constexpr const char* kOverflowMark = "\x01overflow\x01";
+
 inline json hostileValue(std::mt19937_64& rng) {
-    switch (rng() % 22) {
+    switch (rng() % 24) {
+    case 22:
+    case 23:
+        return kOverflowMark;
     case 0:
         return nullptr;
     case 1:
@@ -216,7 +223,13 @@ inline std::string mutateText(const std::vector<std::string>& seeds, std::uint64
     const std::string& seed = seeds[rng() % seeds.size()];
     if (round % 2 == 1) {
         json doc = json::parse(seed, nullptr, false);
-        if (!doc.is_discarded()) return mutateJson(std::move(doc), rng).dump();
+        if (!doc.is_discarded()) {
+            std::string text = mutateJson(std::move(doc), rng).dump();
+            const std::string mark = json(kOverflowMark).dump();
+            for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+                text.replace(at, mark.size(), rng() % 2 ? "1e400" : "-1e400");
+            return text;
+        }
     }
     return mutateBytes(seed, rng);
 }
