@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 #include <pugixml.hpp>
 
@@ -53,8 +54,10 @@ long XmlNode::attrInt(const std::string& key, long fallback) const {
     auto it = attributes.find(key);
     if (it == attributes.end() || it->second.empty()) return fallback;
     char* end = nullptr;
+    errno = 0;
     long v = std::strtol(it->second.c_str(), &end, 10);
-    return (end && *end == '\0') ? v : fallback;
+    // strtol clamps an out-of-range number to LONG_MAX/MIN: that is no number the file meant.
+    return (end && *end == '\0' && errno != ERANGE) ? v : fallback;
 }
 
 const XmlNode* XmlNode::child(const std::string& childName) const {

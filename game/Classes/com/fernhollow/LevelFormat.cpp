@@ -2,6 +2,8 @@
 
 #include "platform/core/Log.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
@@ -121,9 +123,11 @@ std::uint32_t Tileset::lastId() const {
         std::uint32_t largest = 0;
         for (auto& [id, _] : tiles)
             largest = std::max(largest, id);
-        return firstgid + largest;
+        return firstgid > UINT32_MAX - largest ? UINT32_MAX : firstgid + largest;
     }
-    return tilecount > 0 ? firstgid + static_cast<std::uint32_t>(tilecount) - 1 : firstgid;
+    // A level may put firstgid near the top of the id range: stop there rather than wrap.
+    const std::uint64_t last = std::uint64_t{firstgid} + static_cast<std::uint64_t>(tilecount) - 1;
+    return tilecount > 0 ? static_cast<std::uint32_t>(std::min<std::uint64_t>(last, UINT32_MAX)) : firstgid;
 }
 
 namespace {
@@ -167,7 +171,8 @@ std::vector<Tileset> parseTilesets(const json& tilesets) {
             }
         } else {
             ts.kind = Tileset::Kind::Sheet;
-            ts.image = t.value("image", std::string());
+            if (auto image = t.find("image"); image != t.end() && image->is_string())
+                ts.image = image->get<std::string>();
             ts.imagewidth = intField(t, "imagewidth");
             ts.imageheight = intField(t, "imageheight");
             ts.tilewidth = intField(t, "tilewidth");
@@ -222,15 +227,17 @@ std::optional<FrameRect> sheetFrame(const Tileset& ts, int frame) {
         platform::logWarning("Physics", "frame " + std::to_string(frame) + " lies outside sheet " + ts.image);
         return std::nullopt;
     }
-    int i = index % ts.columns, j = index / ts.columns;
-    FrameRect r{i * (ts.tilewidth + ts.spacing) + ts.margin, j * (ts.tileheight + ts.spacing) + ts.margin,
-                ts.tilewidth, ts.tileheight};
-    if (ts.imagewidth > 0 && ts.imageheight > 0 &&
-        (r.x + r.width > ts.imagewidth || r.y + r.height > ts.imageheight)) {
+    // Sizes come from the level: add them up wide so that huge ones cannot overflow.
+    const std::int64_t i = index % ts.columns, j = index / ts.columns;
+    const std::int64_t x = i * (std::int64_t{ts.tilewidth} + ts.spacing) + ts.margin;
+    const std::int64_t y = j * (std::int64_t{ts.tileheight} + ts.spacing) + ts.margin;
+    if (x < 0 || y < 0 || x + ts.tilewidth > INT32_MAX || y + ts.tileheight > INT32_MAX ||
+        (ts.imagewidth > 0 && ts.imageheight > 0 &&
+         (x + ts.tilewidth > ts.imagewidth || y + ts.tileheight > ts.imageheight))) {
         platform::logWarning("Physics", "frame " + std::to_string(frame) + " lies outside sheet " + ts.image);
         return std::nullopt;
     }
-    return r;
+    return FrameRect{static_cast<int>(x), static_cast<int>(y), ts.tilewidth, ts.tileheight};
 }
 
 } // namespace plankmap
