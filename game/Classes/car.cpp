@@ -290,7 +290,7 @@ std::unique_ptr<car> car::create(const CarParams& p) {
     race::CarContacts::Hooks hooks;
     hooks.burst = [self](double x, double y) { self->burst(x, y); };
     hooks.jump = [self] { self->jump(); };
-    hooks.recover = [self](double) { self->reset(); };
+    hooks.recover = [self](double angle) { self->reset(angle); };
     hooks.steer = [self](const std::string& dir) { self->direction = dir; };
     c->contacts_ =
         std::make_unique<race::CarContacts>(player, p.carIndex, sensors, *p.timers, flipGate(), hooks);
@@ -534,11 +534,12 @@ void car::stop() {
     if (isPlayer && soundSetting && carSounds().stopSurfaces) carSounds().stopSurfaces();
 }
 
-void car::reset() {
-    // The recovery lifts the chassis and turns it upright; the joints pull the wheels back.
+void car::reset(double angle) {
+    // The recovery lifts the chassis and turns it to the angle of the sensor that found it down (upright
+    // off the roof, tipped back onto its wheels off a side); the joints pull the wheels back.
     const auto pos = chassisBody->position();
     chassisBody->setPosition(pos.x, pos.y - chassisRecord->resetHeight);
-    chassisBody->setRotation(0);
+    chassisBody->setRotation(angle);
     if (driverBody) driverBody->setRotation(0);
 }
 

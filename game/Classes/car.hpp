@@ -94,8 +94,8 @@ class car : public race::RaceCar {
     void jump() override;
     void stop() override;
     void setDriverFixed(bool fixed) override;
-    /// The flip recovery (the recovery timer runs it).
-    void reset();
+    /// The flip recovery (the recovery timer runs it), turning the chassis to `angle` degrees.
+    void reset(double angle);
 
     const CarEntry& entry() const { return *entry_; }
     race::CarContacts& contacts() { return *contacts_; }

@@ -161,3 +161,14 @@ TEST_F(CarWorld, ACarOnItsRoofIsPutBack) {
     EXPECT_FALSE(c->contacts().recoveryPending());
     EXPECT_NEAR(std::fmod(std::abs(c->rotation()), 360), 0, 40) << "back on its wheels";
 }
+
+TEST_F(CarWorld, TheRecoveryLiftsTheChassisAndTurnsItToTheSensorsAngle) {
+    auto c = build(3);
+    for (double angle : {0.0, 50.0, -40.0}) {
+        c->setPosition(800, 300);
+        c->chassisBody->setRotation(170);
+        c->reset(angle);
+        EXPECT_NEAR(c->chassisBody->rotation(), angle, 1e-4); // Box2D keeps floats
+        EXPECT_NEAR(c->chassisBody->position().y, 300 - c->chassisRecord->resetHeight, 1e-4);
+    }
+}
