@@ -22,14 +22,16 @@ THEMES = {
 
 
 def wave(y0, amp, periods, w, phase=0.0, steps=48, bottom=None):
+    # One step past each edge: the wave repeats with the picture, and the outline's way down to the
+    # bottom runs outside it, so copies side by side meet without a seam.
     pts = []
-    for i in range(steps + 1):
+    for i in range(-1, steps + 2):
         x = w * i / steps
         y = y0 + amp * math.sin(2 * math.pi * periods * i / steps + phase) + amp * 0.4 * math.sin(
             2 * math.pi * 2 * periods * i / steps + phase * 2)
         pts.append(f"{fmt(round(x, 2))} {fmt(round(y, 2))}")
     b = bottom if bottom is not None else 999
-    return f"M-4 {fmt(b)} L" + " L".join(pts) + f" L{fmt(w + 4)} {fmt(b)} Z"
+    return f"M{fmt(round(-w / steps, 2))} {fmt(b)} L" + " L".join(pts) + f" L{fmt(round(w + w / steps, 2))} {fmt(b)} Z"
 
 
 def parallax(name, p, W=360):
@@ -41,15 +43,18 @@ def parallax(name, p, W=360):
     if name in ("castle", "mushroom"):
         for i, (x, y) in enumerate(((40, 40), (130, 90), (220, 30), (300, 70), (80, 120), (260, 130))):
             s += f'<circle cx="{x}" cy="{y}" r="{2 + i % 2}" fill="#ffffff" opacity="0.8"/>'
-        s += circle(W - 70, 60, 22, "#fff7c2", 3)
-    else:
+        if W > 360:  # the race's background repeats sideways: one moon, not one per copy
+            s += circle(W - 70, 60, 22, "#fff7c2", 3)
+    elif W > 360:  # likewise one sun
         s += circle(W - 70, 64, 26, "#ffd23f", 3)
-    for cx, cy, k in ((60, 70, 1.0), (200, 40, 0.8)):
-        s += (f'<g transform="translate({cx} {cy}) scale({k})">'
+    # (the clouds' own scale is not the waves' k, which must stay a whole number for the picture to repeat)
+    for cx, cy, size in ((60, 70, 1.0), (200, 40, 0.8)):
+        s += (f'<g transform="translate({cx} {cy}) scale({size})">'
               + outlined("M-30 10 a14 14 0 0 1 20 -16 a18 18 0 0 1 32 4 a12 12 0 0 1 6 22 h-52 a8 8 0 0 1 -6 -10 z", WHITE, 3)
               + "</g>")
     if name == "mountain":
-        s += outlined("M-4 250 L60 140 L100 190 L160 110 L230 200 L290 130 L364 250 Z", far, 3)
+        # closed below the picture, so that no base line crosses the sky
+        s += outlined("M-4 380 L-4 250 L60 140 L100 190 L160 110 L230 200 L290 130 L364 250 L364 380 Z", far, 3)
         if W > 360:
             s += outlined(f"M300 250 L{fmt(W * 0.7)} 120 L{fmt(W + 4)} 250 Z", far, 3)
         s += outlined("M40 174 L60 140 L76 168 L66 162 Z M142 142 L160 110 L178 140 L160 134 Z M272 160 L290 130 L306 156 L290 150 Z", WHITE, 2.5)
