@@ -9,6 +9,7 @@
 #include "platform/core/Clock.hpp"
 
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace game {
@@ -80,6 +81,23 @@ template <class T> Setter assign(T& global) {
     return [&global](const nlohmann::json& v) {
         if constexpr (std::is_same_v<T, bool>) {
             if (!v.is_boolean()) return false;
+        } else if constexpr (std::is_integral_v<T>) {
+            // Converting a double beyond the type's range is undefined: refuse it ("--set gems=1e20").
+            using limits = std::numeric_limits<T>;
+            if (v.is_number_unsigned()) {
+                if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(limits::max())) return false;
+            } else if (v.is_number_integer()) {
+                const auto n = v.get<std::int64_t>();
+                if (n < 0 ? n < static_cast<std::int64_t>(limits::min())
+                          : static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(limits::max()))
+                    return false;
+            } else if (v.is_number_float()) {
+                const double d = v.get<double>();
+                if (!(d >= static_cast<double>(limits::min()) && d < std::ldexp(1.0, limits::digits)))
+                    return false;
+            } else {
+                return false;
+            }
         } else if constexpr (std::is_arithmetic_v<T>) {
             if (!v.is_number()) return false;
         } else if constexpr (std::is_same_v<T, std::string>) {

@@ -3,6 +3,8 @@
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
 
+#include <climits>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace game {
@@ -49,7 +51,8 @@ std::optional<LevelEntry> levelEntryFromJson(const nlohmann::json& j) {
     auto id = j.find("id");
     if (id == j.end() || !id->is_number()) return std::nullopt;
     double value = id->get<double>();
-    if (value != static_cast<int>(value)) return std::nullopt;
+    // Range first: converting a double beyond int (1e20 in a saved file) is undefined.
+    if (!(value >= INT_MIN && value <= INT_MAX) || value != std::floor(value)) return std::nullopt;
     LevelEntry e;
     e.id = static_cast<int>(value);
     if (auto w = j.find("winParticle"); w != j.end() && w->is_string()) e.winParticle = w->get<std::string>();

@@ -61,6 +61,17 @@ TEST_F(SavedFilesFuzz, DamagedSavesKeepNewInstallValuesOrTheirSoundParts) {
     }
 }
 
+// Found by reading what the runs above reach: a level id beyond int was converted before it was checked
+// (undefined; x86 happens to give INT_MIN, which then failed the check).
+TEST_F(SavedFilesFuzz, LevelIdsBeyondIntAreDropped) {
+    std::filesystem::create_directories(documents());
+    std::ofstream(documents() / UserData::kFileName) << R"({"levels": [{"id": 1e20}, {"id": -1e20},
+        {"id": 2147483648}, {"id": 1e308}, {"id": 2.5}, {"id": 3, "lockLevel": true}]})";
+    UserData::init();
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_EQ(levels[0].id, 3);
+}
+
 TEST(GhostFileFuzz, DamagedGhostRunsDecodeOrGiveAnError) {
     race::GhostRecorder rec;
     rec.land(120.37, 300.99, -0.05);

@@ -64,7 +64,7 @@ inline const std::vector<std::string>& hostileTokens() {
 
 /// JSON values that replace a node: other types, edge numbers, hostile texts, deep nesting.
 /// Stands for a number beyond double range in a mutated document; `mutateText` writes it as "1e400",
-/// which the JSON reader takes as infinity (a document in memory cannot carry one through `dump`).
+/// which the JSON reader must refuse as a whole (a document in memory cannot carry one through `dump`).
 inline constexpr const char* kOverflowMark = "\x01overflow\x01";
 
 inline json hostileValue(std::mt19937_64& rng) {
