@@ -33,12 +33,7 @@ void linkFolders() {
 void registerScenes() {
     platform::sceneManager().registerScene<game::ParentLock>(game::ParentLock::kSceneName);
     platform::sceneManager().registerScene<game::MenuScene>(game::MenuScene::kSceneName);
-    game::registerRaceScenes();
-    game::registerGlobal("levelId", [](const nlohmann::json& v) {
-        if (!v.is_number_integer()) return false;
-        game::levelId = v.get<int>();
-        return true;
-    });
+    game::registerRaceScenes(); // also makes `levelId` settable by --set, within the levels a pack can have
 }
 
 bool setUp(const platform::Options& options) {
