@@ -15,6 +15,7 @@
 #include "platform/core/Clock.hpp"
 #include "platform/core/EventQueue.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/core/Reset.hpp"
 #include "platform/fs/Files.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/particles/Particles.hpp"
@@ -42,14 +43,7 @@ std::shared_ptr<platform::Group>& root() {
 
 // A fresh process as far as the race can tell: platform services, shared globals, the race module.
 void prepare() {
-    platform::app().reset();
-    platform::sceneManager().reset();
-    platform::timers().clear();
-    platform::transitions().clear();
-    platform::input().reset();
-    platform::eventQueue().clear();
-    platform::clock().reset();
-    platform::particles::library().clear();
+    platform::resetServices();
     game::resetGlobals();
     game::loadCarConfig();
     game::Manager::resetModule();

@@ -16,6 +16,7 @@
 #include "platform/core/Clock.hpp"
 #include "platform/core/EventQueue.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/core/Reset.hpp"
 #include "platform/fs/Files.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/particles/Particles.hpp"
@@ -29,17 +30,6 @@ using nlohmann::json;
 
 namespace {
 
-void resetPlatform() {
-    platform::app().reset();
-    platform::sceneManager().reset();
-    platform::timers().clear();
-    platform::transitions().clear();
-    platform::input().reset();
-    platform::eventQueue().clear();
-    platform::clock().reset();
-    platform::particles::library().clear();
-}
-
 struct RaceFuzz : ::testing::Test {
     std::shared_ptr<platform::Group> root = std::make_shared<platform::Group>();
     std::filesystem::path dir;
@@ -52,7 +42,7 @@ struct RaceFuzz : ::testing::Test {
     }
 
     void SetUp() override {
-        resetPlatform();
+        platform::resetServices();
         resetGlobals();
         Manager::resetModule();
         resetCarModule();
@@ -71,7 +61,7 @@ struct RaceFuzz : ::testing::Test {
         race::installPlankMap();
     }
     void TearDown() override {
-        resetPlatform();
+        platform::resetServices();
         Manager::resetModule();
         race::installPlankMap();
         LOGGER.setConsole(nullptr);
@@ -95,7 +85,7 @@ struct RaceFuzz : ::testing::Test {
         EXPECT_TRUE(scene == "Scenes.GameScene" || scene == "Scenes.LevelScene" ||
                     scene == "Scenes.LevelCompletedScene")
             << what << ": " << scene;
-        resetPlatform();
+        platform::resetServices();
         Manager::resetModule();
         resetCarModule();
         registerRaceScenes();

@@ -17,6 +17,7 @@
 #include "platform/core/App.hpp"
 #include "platform/core/Clock.hpp"
 #include "platform/core/EventQueue.hpp"
+#include "platform/core/Reset.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/fs/Files.hpp"
 #include "platform/input/Input.hpp"
@@ -92,17 +93,6 @@ class TestTrack : public race::RaceMap {
     std::shared_ptr<platform::DisplayObject> start_, finish_;
 };
 
-void resetPlatform() {
-    platform::app().reset();
-    platform::sceneManager().reset();
-    platform::timers().clear();
-    platform::transitions().clear();
-    platform::input().reset();
-    platform::eventQueue().clear();
-    platform::clock().reset();
-    platform::particles::library().clear();
-}
-
 struct RaceScene : ::testing::Test {
     std::shared_ptr<platform::Group> root = std::make_shared<platform::Group>();
     std::filesystem::path dir;
@@ -112,7 +102,7 @@ struct RaceScene : ::testing::Test {
     bool realLevels = false; ///< race on the packaged levels through the level-map loader
 
     void SetUp() override {
-        resetPlatform();
+        platform::resetServices();
         resetGlobals();
         Manager::resetModule();
         resetCarModule();
@@ -147,7 +137,7 @@ struct RaceScene : ::testing::Test {
         });
     }
     void TearDown() override {
-        resetPlatform();
+        platform::resetServices();
         Manager::resetModule();
         Manager::setServices({});
         race::installPlankMap(); // the readers and loader the game runs with

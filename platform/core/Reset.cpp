@@ -1,0 +1,25 @@
+#include "platform/core/Reset.hpp"
+
+#include "platform/anim/Timer.hpp"
+#include "platform/anim/Transition.hpp"
+#include "platform/core/App.hpp"
+#include "platform/core/Clock.hpp"
+#include "platform/core/EventQueue.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/particles/Particles.hpp"
+#include "platform/scene/SceneManager.hpp"
+
+namespace platform {
+
+void resetServices() {
+    app().reset();
+    sceneManager().reset();
+    timers().clear();
+    transitions().clear();
+    input().reset();
+    eventQueue().clear();
+    clock().reset();
+    particles::library().clear();
+}
+
+} // namespace platform
