@@ -61,8 +61,9 @@ void DisplayObject::set(Property p, double v) {
 }
 
 void DisplayObject::removeSelf() {
-    if (parent_) parent_->remove(this);
     removed_ = true;
+    // The group may have held the last reference: nothing of this object is touched once it lets go.
+    if (parent_) parent_->remove(this);
 }
 
 Affine DisplayObject::localTransform() const {
