@@ -209,7 +209,13 @@ if [ -f "$src/fonts.txt" ]; then
         mkdir -p "$(dirname "$out/$name")"
         if stale "$out/$name" "$font"; then cp "$font" "$out/$name"; fi
         lic="$out/${name%.*}.LICENSE.txt"
-        if stale "$lic" "$licence"; then cp "$licence" "$lic"; fi
+        if [ -f "$licence" ]; then
+            if stale "$lic" "$licence"; then cp "$licence" "$lic"; fi
+        elif [ ! -f "$lic" ]; then
+            # Some minimal images leave out /usr/share/doc; say where the licence is instead.
+            pkg=$(dpkg-query -S "$font" 2>/dev/null | cut -d: -f1)
+            echo "$(basename "$font"): licence in $licence of the Debian package ${pkg:-that ships it}" >"$lic"
+        fi
     done <"$src/fonts.txt"
 fi
 
