@@ -83,17 +83,17 @@ extern std::vector<DownloadedPack> downloadedAppIDs;      // installed packs, in
 extern std::map<std::string, AbExperiment> abExperiments; // promo experiment per package id
 extern int carIndex;                                      // chosen car, catalogue index from 1
 extern int driverIndex;                                   // chosen driver, catalogue index from 1
-extern int levelId;                                       // chosen level of the pack; the race reads it (not saved)
-extern bool autosaveGhost;                                // the podium's save-ghost option
-extern int gems;                                          // gem balance
-extern int maxLevel;                                      // levels finished for the first time
-extern std::string usernameV2;                            // leaderboard name; "NotSet" = none
-extern std::int64_t db_idV2;                              // leaderboard id; 0 = none
-extern std::vector<bool> unlockedVehicles;                // owned cars by index - 1
-extern std::vector<bool> unlockedDrivers;                 // owned drivers by index - 1
-extern ProgressMap carLevelProgress;                      // pack id -> level number text -> progress
-extern bool carLeaderboardsEnabled;                       // the player agreed to the leaderboards
-extern int raceCount;                                     // finished races
+extern int levelId;                        // chosen level of the pack; the race reads it (not saved)
+extern bool autosaveGhost;                 // the podium's save-ghost option
+extern int gems;                           // gem balance
+extern int maxLevel;                       // levels finished for the first time
+extern std::string usernameV2;             // leaderboard name; "NotSet" = none
+extern std::int64_t db_idV2;               // leaderboard id; 0 = none
+extern std::vector<bool> unlockedVehicles; // owned cars by index - 1
+extern std::vector<bool> unlockedDrivers;  // owned drivers by index - 1
+extern ProgressMap carLevelProgress;       // pack id -> level number text -> progress
+extern bool carLeaderboardsEnabled;        // the player agreed to the leaderboards
+extern int raceCount;                      // finished races
 
 // Run state that is not saved.
 extern double scrollPositionX; // level row position the level screen restores

@@ -49,8 +49,7 @@ void GameScene::show(const platform::SceneEvent& e) {
         // A level that cannot be built leads back to the level screen, never to a stuck race.
         nlohmann::json params = e.json();
         own(platform::timers().performWithDelay(1, [params](const platform::TimerEvent&) {
-            if (auto t = toastMessagingService::createMessage(Translation::getString(20)))
-                t->showDialogue();
+            if (auto t = toastMessagingService::createMessage(Translation::getString(20))) t->showDialogue();
             platform::SceneOptions o;
             o.params = platform::SceneParams(params);
             platform::sceneManager().gotoScene("Scenes.LevelScene", o);

@@ -155,7 +155,6 @@ LevelMap newMap(const nlohmann::json& data, const std::string& dir, const std::s
 LevelMap loadMapFile(const std::filesystem::path& file, const std::string& dir, const std::string& appId,
                      int levelId, platform::physics::World* world);
 
-
 /// Gives a map object a body at its position and rotation, with its record as user data; a dynamic
 /// body moves its object. Null when the map has no world.
 std::shared_ptr<platform::physics::Body> addBody(Map& map,
