@@ -8,6 +8,8 @@
 #include "platform/fs/Files.hpp"
 #include "platform/physics/World.hpp"
 
+#include "RatioReporter.hpp"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -58,21 +60,6 @@ void BM_LevelLoadParse(benchmark::State& state) {
 
 BENCHMARK(BM_LevelLoadOurs)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_LevelLoadParse)->Unit(benchmark::kMillisecond)->Repetitions(3);
-
-/// Keeps the fastest repetition of each benchmark, for the ratio line.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> best;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const std::string name = run.run_name.function_name;
-            const double t = run.GetAdjustedRealTime();
-            if (!best.count(name) || t < best[name]) best[name] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 

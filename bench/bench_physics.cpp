@@ -4,6 +4,8 @@
 #include "platform/display/DisplayObject.hpp"
 #include "platform/physics/World.hpp"
 
+#include "RatioReporter.hpp"
+
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -305,21 +307,6 @@ void BM_PhysicsStepBare(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsStepOurs)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
 BENCHMARK(BM_PhysicsStepBare)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
-
-/// Keeps the fastest repetition of each benchmark, for the ratio line.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> best;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            std::string name = run.run_name.function_name;
-            double t = run.GetAdjustedRealTime();
-            if (!best.count(name) || t < best[name]) best[name] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 

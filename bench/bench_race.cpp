@@ -21,6 +21,8 @@
 #include "platform/particles/Particles.hpp"
 #include "platform/scene/SceneManager.hpp"
 
+#include "RatioReporter.hpp"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <sys/resource.h>
@@ -127,21 +129,6 @@ void BM_RaceBare(benchmark::State& state) {
 
 BENCHMARK(BM_RaceOurs)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_RaceBare)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
-
-/// Keeps the fastest repetition of each benchmark, for the ratio line.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> best;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const std::string name = run.run_name.function_name;
-            const double t = run.GetAdjustedRealTime();
-            if (!best.count(name) || t < best[name]) best[name] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
