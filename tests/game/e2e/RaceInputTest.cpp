@@ -2,8 +2,7 @@
 // pedal held from the start to the finish of level 1, and the pause overlay's resume and restart.
 // Each run checks what the child would see: the screen reached (the final status line), the best
 // time saved in data.json, the recorded run that becomes the next ghost, a screenshot's key pixels.
-#include <SDL.h>
-#include <SDL_image.h>
+#include "game/e2e/PngPixel.hpp"
 
 #include <array>
 #include <cstdio>
@@ -102,22 +101,6 @@ std::string pedalScript(int downAt = 60) {
            kRightPedal + "\n";
 }
 
-// The colour of a pixel of a PNG as 0xRRGGBB; -1 when it cannot be read.
-long pixelOf(const fs::path& png, int x, int y) {
-    SDL_Surface* loaded = IMG_Load(png.c_str());
-    if (!loaded) return -1;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
-    SDL_FreeSurface(loaded);
-    if (!s) return -1;
-    long colour = -1;
-    if (x >= 0 && y >= 0 && x < s->w && y < s->h) {
-        const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
-        colour = static_cast<long>(reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF);
-    }
-    SDL_FreeSurface(s);
-    return colour;
-}
-
 // The finish line's x in the packaged level 1.
 double finishX() {
     std::ifstream f(fs::path(BRUMMO_RESOURCE_DIR) / "Resource" / kPack / "Levels" / "world1.json");
@@ -192,8 +175,8 @@ TEST_F(RaceInput, PauseResumeAndRestartThroughThePauseOverlay) {
     EXPECT_EQ(paused.status(), "frame 6600 scene Scenes.LevelCompletedScene");
     EXPECT_NEAR(paused.bestTime(), cleanTime, 17) << "ten paused seconds do not count";
     // The overlay's white panel below its three buttons, over the darkened race.
-    EXPECT_EQ(pixelOf(shot, 480, 430), 0xFFFFFF);
-    const long sky = pixelOf(shot, 480, 150);
+    EXPECT_EQ(e2e::pixelOf(shot, 480, 430), 0xFFFFFF);
+    const long sky = e2e::pixelOf(shot, 480, 150);
     ASSERT_GE(sky, 0);
     EXPECT_LT(((sky >> 16) & 0xFF) + ((sky >> 8) & 0xFF) + (sky & 0xFF), 3 * 128) << "the sky, darkened";
 

@@ -1,8 +1,7 @@
 // The start of the first level of each of the seven themes in the headless game, two seconds in:
 // every picture on screen is found, and the screenshot shows a backdrop and a ground, not the bare
 // screen. The screenshots stay in the temporary folder ("brummo_theme_<theme>.png") to look at.
-#include <SDL.h>
-#include <SDL_image.h>
+#include "game/e2e/PngPixel.hpp"
 
 #include <array>
 #include <cstdint>
@@ -23,22 +22,6 @@ struct ThemeStart {
 };
 void PrintTo(const ThemeStart& t, std::ostream* os) {
     *os << t.theme << " (level " << t.level << ")";
-}
-
-// The colour of a pixel of a PNG as 0xRRGGBB; -1 when it cannot be read.
-long pixelOf(const fs::path& png, int x, int y) {
-    SDL_Surface* loaded = IMG_Load(png.c_str());
-    if (!loaded) return -1;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
-    SDL_FreeSurface(loaded);
-    if (!s) return -1;
-    long colour = -1;
-    if (x >= 0 && y >= 0 && x < s->w && y < s->h) {
-        const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
-        colour = static_cast<long>(reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF);
-    }
-    SDL_FreeSurface(s);
-    return colour;
 }
 
 class ThemeStarts : public ::testing::TestWithParam<ThemeStart> {
@@ -77,7 +60,7 @@ TEST_P(ThemeStarts, TheLevelStartsWithItsPicturesOnScreen) {
     EXPECT_EQ(out.find("image unreadable"), std::string::npos);
     ASSERT_TRUE(fs::exists(shot));
     // Content (240, 100) is the backdrop's sky above the cars; (240, 300) the ground's fill below them.
-    const long sky = pixelOf(shot, 480, 200), ground = pixelOf(shot, 480, 600);
+    const long sky = e2e::pixelOf(shot, 480, 200), ground = e2e::pixelOf(shot, 480, 600);
     ASSERT_GE(sky, 0);
     ASSERT_GE(ground, 0);
     EXPECT_NE(sky, 0x000000) << "the backdrop is drawn";
