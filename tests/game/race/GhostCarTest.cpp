@@ -6,13 +6,15 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace game;
 namespace fs = platform::fs;
 
 namespace {
 struct GhostCarScene : ::testing::Test {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "brummo_ghostcar";
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("brummo_ghostcar_" + std::to_string(::getpid()));
     std::shared_ptr<platform::Group> map = platform::newGroup();
     void SetUp() override {
         resetGlobals();
@@ -22,7 +24,10 @@ struct GhostCarScene : ::testing::Test {
         platform::newGroup(map.get())->name = "AI";
         platform::newGroup(map.get())->name = "Player";
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
     std::unique_ptr<ghostCar> make() {
         GhostParams p;
         p.x = 300;

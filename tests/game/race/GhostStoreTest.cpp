@@ -3,12 +3,13 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace game::race;
 namespace fs = platform::fs;
 
 TEST(GhostStore, UserFileFirstThenPlainFileBrokenOnesSkipped) {
-    auto dir = std::filesystem::temp_directory_path() / "brummo_ghoststore";
+    auto dir = std::filesystem::temp_directory_path() / ("brummo_ghoststore_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     fs::setDataDir(dir);
     ASSERT_TRUE(ensureGhostFolder());

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -30,7 +31,8 @@ std::string run(const std::filesystem::path& dataDir) {
 } // namespace
 
 TEST(RaceCommand, AutodriveRaceEndsOnTheResultsScreenAndItsRunBecomesTheGhost) {
-    const auto dir = std::filesystem::temp_directory_path() / "brummo_race_command";
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("brummo_race_command_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::string out = run(dir);
     if (out.find("Map Index: 1") == std::string::npos)
