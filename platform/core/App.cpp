@@ -6,6 +6,7 @@
 #include "platform/core/EventQueue.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/input/Input.hpp"
+#include "platform/net/Network.hpp"
 #include "platform/scene/SceneManager.hpp"
 
 #include <SDL.h>
@@ -118,6 +119,7 @@ bool App::step() {
     FrameEvent event{frame, clock().nowMs()};
     frameListeners_.each([&](FrameListener& l) { runGuarded("frame listener", [&] { l(event); }); });
     if (physicsHook_) runGuarded("physics step", physicsHook_);
+    runGuarded("network poll", pollNetwork);
     eventQueue().drain();
     draw(frame);
     clock().advanceFrame();

@@ -23,6 +23,10 @@ Network& network() {
     return *n;
 }
 
+void pollNetwork() {
+    if (auto& n = slot()) n->poll();
+}
+
 std::unique_ptr<Network> setNetwork(std::unique_ptr<Network> replacement) {
     auto old = std::move(slot());
     slot() = std::move(replacement);

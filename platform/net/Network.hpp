@@ -68,6 +68,9 @@ class Network {
 
 /// The process network (libcurl unless a test installed another).
 Network& network();
+/// Advances the process network once, if one was ever made: the app loop's per-frame call, which
+/// must not bring up libcurl for a run that never asked for the network.
+void pollNetwork();
 /// Installs a network (tests: the scripted fake) and returns the one it replaces.
 std::unique_ptr<Network> setNetwork(std::unique_ptr<Network> replacement);
 

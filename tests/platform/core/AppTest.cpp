@@ -4,6 +4,7 @@
 #include "platform/core/Clock.hpp"
 #include "platform/core/EventQueue.hpp"
 #include "platform/input/Input.hpp"
+#include "platform/net/FakeNetwork.hpp"
 #include "platform/scene/SceneManager.hpp"
 
 #include <SDL.h>
@@ -70,18 +71,24 @@ TEST_F(AppTest, AFrameRunsInputTimersTransitionsListenersPhysicsQueueThenDraw) {
     app().addFrameListener([&](const FrameEvent& e) { log.push_back("frame " + std::to_string(e.frame)); });
     app().setPhysicsHook([&] { log.push_back("physics"); });
     eventQueue().post([&] { log.push_back("queue"); });
+    auto fake = std::make_unique<FakeNetwork>();
+    fake->respond("http://srv/", FakeReply::ok("hi"));
+    auto previous = setNetwork(std::move(fake));
+    network().request("http://srv/a", "GET",
+                      [&](const NetworkEvent& e) { log.push_back("net " + e.response); });
     app().setRenderHooks([&] { log.push_back("render"); },
                          [&](const std::string& path) { return log.push_back("screenshot " + path), true; });
     app().scheduleScreenshot("shot.png", 0);
     ASSERT_TRUE(app().step());
     EXPECT_EQ(log, (std::vector<std::string>{"touch began 0 @0", "timer", "transition", "frame 0", "physics",
-                                             "queue", "screenshot shot.png"}))
+                                             "net hi", "queue", "screenshot shot.png"}))
         << "headless: nothing is drawn but the screenshot";
     EXPECT_EQ(platform::clock().frame(), 1u);
     log.clear();
     app().setHeadless(false);
     app().step();
     EXPECT_EQ(log, (std::vector<std::string>{"frame 1", "physics", "render"}));
+    setNetwork(std::move(previous));
 }
 
 TEST_F(AppTest, AnExceptionInACallbackBecomesAnUnhandledErrorAndTheLoopGoesOn) {
