@@ -1,8 +1,12 @@
 #include "Classes/Race/RaceReports.hpp"
 
+#include "Classes/Globals.hpp"
 #include "Classes/Race/FinishOrder.hpp"
 #include "Classes/Race/RaceNumbers.hpp"
 #include "Classes/Utils.hpp"
+#include "platform/net/Network.hpp"
+
+#include <nlohmann/json.hpp>
 
 namespace game::race {
 
@@ -59,6 +63,17 @@ std::string statsQuery(const StatsReport& r) {
         .add("nb", r.newRedGems)
         .add("tb", r.redGemsTaken);
     return q.text;
+}
+
+void sendStatsRequest(const std::string& url) {
+    platform::network().request(url, "GET", [](const platform::NetworkEvent& e) {
+        if (e.phase != "ended") return;
+        if (e.isError)
+            LOGGER.warning("System", "Statistics reporting failed",
+                           nlohmann::json{{"url", e.url}, {"isError", e.isError}, {"response", e.response}});
+        else
+            LOGGER.debug("System", "Statistics reporting done");
+    });
 }
 
 StatsPlan planStats(const StatsInput& in) {

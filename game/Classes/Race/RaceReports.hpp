@@ -37,6 +37,9 @@ struct StatsReport {
     int redGemsTaken = 0;
 };
 std::string statsQuery(const StatsReport& r);
+/// Sends the statistics request to `url`. Nothing waits for it and it is never retried: its end is
+/// only logged, a failure as the warning "Statistics reporting failed" under "System".
+void sendStatsRequest(const std::string& url);
 
 /// What the race statistics step does with the counters it was given.
 struct StatsInput {

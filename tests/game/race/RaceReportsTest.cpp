@@ -1,4 +1,6 @@
 #include "Classes/Race/RaceReports.hpp"
+#include "Classes/Globals.hpp"
+#include "platform/net/FakeNetwork.hpp"
 
 #include <gtest/gtest.h>
 
@@ -73,4 +75,40 @@ TEST(StatsPlan, CountsGemsRewardsAndIdentity) {
     p = planStats(in);
     EXPECT_FALSE(p.report);
     EXPECT_FALSE(p.earnGems.has_value());
+}
+
+TEST(StatsRequest, AGetWhoseEndIsOnlyLogged) {
+    struct Case {
+        platform::FakeReply reply;
+        const char* line;
+    } cases[] = {
+        {platform::FakeReply::ok("", 200), "DEBUG: [System] Statistics reporting done"},
+        {platform::FakeReply::ok("oops", 500), "DEBUG: [System] Statistics reporting done"},
+        {platform::FakeReply::failure("refused"), "!WARN: [System] Statistics reporting failed"},
+    };
+    for (Case& c : cases) {
+        auto fake = std::make_unique<platform::FakeNetwork>();
+        platform::FakeNetwork* net = fake.get();
+        auto previous = platform::setNetwork(std::move(fake));
+        net->respond("http://stats.test/", c.reply);
+        std::vector<std::string> lines;
+        game::LOGGER.setLogLevel(game::LogLevel::Debug);
+        game::LOGGER.setConsole([&](std::string_view l) { lines.emplace_back(l); });
+
+        const std::string url = "http://stats.test/xp/stathandler.php?v=30&id=42";
+        sendStatsRequest(url);
+        EXPECT_TRUE(lines.empty()) << "nothing is heard before the network runs";
+        net->poll();
+        ASSERT_EQ(net->requests().size(), 1u);
+        EXPECT_EQ(net->requests()[0].method, "GET");
+        EXPECT_EQ(net->requests()[0].url, url);
+        ASSERT_EQ(lines.size(), 1u) << c.line;
+        EXPECT_EQ(lines[0].rfind(c.line, 0), 0u) << lines[0];
+        net->poll();
+        EXPECT_EQ(net->requests().size(), 1u) << "no retry";
+
+        game::LOGGER.setConsole(nullptr);
+        game::LOGGER.reset();
+        platform::setNetwork(std::move(previous));
+    }
 }
