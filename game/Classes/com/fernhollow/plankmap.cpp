@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -30,6 +31,9 @@ using platform::DisplayObject;
 namespace plankmap {
 
 namespace {
+
+// More frames than any real sheet holds (a 4096 x 4096 picture of 4-pixel tiles).
+constexpr std::int64_t kMaxSheetFrames = 1 << 20;
 
 void warn(const std::string& m) {
     platform::logWarning("Physics", m);
@@ -192,14 +196,25 @@ struct Builder {
         if (sheetsTried.insert(i).second) {
             const Tileset& ts = sets[i];
             auto full = below(ts.image, "sheet");
-            if (full && ts.columns > 0 && ts.tilewidth > 0 && ts.tileheight > 0) {
+            // The frame count comes from the level: a sheet claiming millions of frames is refused
+            // rather than listed.
+            const std::int64_t rows = ts.columns > 0 ? ts.tilecount / ts.columns : 0;
+            const bool tooMany = rows * ts.columns > kMaxSheetFrames;
+            if (tooMany) warn("sheet " + ts.image + " has too many frames");
+            if (full && !tooMany && ts.columns > 0 && ts.tilewidth > 0 && ts.tileheight > 0) {
                 platform::ImageSheet::Options o;
-                int rows = ts.tilecount / ts.columns;
-                for (int j = 0; j < rows; ++j)
-                    for (int c = 0; c < ts.columns; ++c)
-                        o.frames.push_back({c * (ts.tilewidth + ts.spacing) + ts.margin,
-                                            j * (ts.tileheight + ts.spacing) + ts.margin, ts.tilewidth,
-                                            ts.tileheight});
+                for (std::int64_t j = 0; j < rows; ++j)
+                    for (std::int64_t c = 0; c < ts.columns; ++c) {
+                        const std::int64_t fx = c * (std::int64_t{ts.tilewidth} + ts.spacing) + ts.margin;
+                        const std::int64_t fy = j * (std::int64_t{ts.tileheight} + ts.spacing) + ts.margin;
+                        // A frame beyond the int range is never drawn (sheetFrame refuses it) but keeps
+                        // the numbering of the ones after it.
+                        if (fx + ts.tilewidth > INT32_MAX || fy + ts.tileheight > INT32_MAX)
+                            o.frames.push_back({0, 0, 0, 0});
+                        else
+                            o.frames.push_back(
+                                {static_cast<int>(fx), static_cast<int>(fy), ts.tilewidth, ts.tileheight});
+                    }
                 o.sheetContentWidth = ts.imagewidth;
                 o.sheetContentHeight = ts.imageheight;
                 if (!o.frames.empty()) {

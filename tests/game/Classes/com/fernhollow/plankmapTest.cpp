@@ -98,6 +98,15 @@ TEST_F(MapTest, BrokenLevelsLoadWithTheirWarningAndNoCrash) {
              return m.dump();
          }(),
          "has no columns"},
+        {"sheet claiming a billion frames",
+         [&] {
+             auto m = level({{"Objects", json::array({tile("g", "", 1, 0, 64, 64, 64)})}});
+             m["tilesets"] = sheetSet;
+             m["tilesets"][0]["columns"] = 1;
+             m["tilesets"][0]["tilecount"] = 999999999;
+             return m.dump();
+         }(),
+         "has too many frames"},
         {"climbing image path",
          [&] {
              auto m = level({{"Objects", json::array({tile("evil", "", 1, 0, 64, 64, 64)})}});
