@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -30,6 +31,9 @@ using platform::DisplayObject;
 namespace plankmap {
 
 namespace {
+
+// More frames than any real sheet holds (a 4096 x 4096 picture of 4-pixel tiles).
+constexpr std::int64_t kMaxSheetFrames = 1 << 20;
 
 void warn(const std::string& m) {
     platform::logWarning("Physics", m);
@@ -192,14 +196,25 @@ struct Builder {
         if (sheetsTried.insert(i).second) {
             const Tileset& ts = sets[i];
             auto full = below(ts.image, "sheet");
-            if (full && ts.columns > 0 && ts.tilewidth > 0 && ts.tileheight > 0) {
+            // The frame count comes from the level: a sheet claiming millions of frames is refused
+            // rather than listed.
+            const std::int64_t rows = ts.columns > 0 ? ts.tilecount / ts.columns : 0;
+            const bool tooMany = rows * ts.columns > kMaxSheetFrames;
+            if (tooMany) warn("sheet " + ts.image + " has too many frames");
+            if (full && !tooMany && ts.columns > 0 && ts.tilewidth > 0 && ts.tileheight > 0) {
                 platform::ImageSheet::Options o;
-                int rows = ts.tilecount / ts.columns;
-                for (int j = 0; j < rows; ++j)
-                    for (int c = 0; c < ts.columns; ++c)
-                        o.frames.push_back({c * (ts.tilewidth + ts.spacing) + ts.margin,
-                                            j * (ts.tileheight + ts.spacing) + ts.margin, ts.tilewidth,
-                                            ts.tileheight});
+                for (std::int64_t j = 0; j < rows; ++j)
+                    for (std::int64_t c = 0; c < ts.columns; ++c) {
+                        const std::int64_t fx = c * (std::int64_t{ts.tilewidth} + ts.spacing) + ts.margin;
+                        const std::int64_t fy = j * (std::int64_t{ts.tileheight} + ts.spacing) + ts.margin;
+                        // A frame beyond the int range is never drawn (sheetFrame refuses it) but keeps
+                        // the numbering of the ones after it.
+                        if (fx + ts.tilewidth > INT32_MAX || fy + ts.tileheight > INT32_MAX)
+                            o.frames.push_back({0, 0, 0, 0});
+                        else
+                            o.frames.push_back(
+                                {static_cast<int>(fx), static_cast<int>(fy), ts.tilewidth, ts.tileheight});
+                    }
                 o.sheetContentWidth = ts.imagewidth;
                 o.sheetContentHeight = ts.imageheight;
                 if (!o.frames.empty()) {
@@ -316,11 +331,23 @@ struct Builder {
         return props;
     }
 
+    // `boundsBody`: the fixtures are the object's bounds, which a `radius` parameter turns into a circle
+    // (an outline of its own, a polygon's or a traced one, is kept).
     void finishBody(const std::shared_ptr<DisplayObject>& obj, MapObjectRecord& rec, const json& own,
-                    std::vector<phys::FixtureDef> fixtures) {
+                    std::vector<phys::FixtureDef> fixtures, bool boundsBody) {
         auto ownRec = ownProperties(rec, own);
         auto type = bodyTypeOf(*ownRec);
         if (!type) return;
+        if (boundsBody && ownRec->has("radius")) {
+            auto radius = ownRec->number("radius");
+            if (radius && *radius > 0 && *radius < phys::kMaxCoordinate) {
+                phys::FixtureDef circle;
+                circle.shape = phys::Shape::circle(*radius);
+                fixtures = {circle};
+            } else {
+                warn("object " + rec.name + ": radius is not a usable number");
+            }
+        }
         phys::FixtureDef params = paramsFrom(*ownRec);
         for (auto& f : fixtures) {
             f.density = params.density;
@@ -361,8 +388,8 @@ struct Builder {
     }
 
     std::vector<phys::FixtureDef> traced(const std::shared_ptr<platform::Texture>& texture,
-                                         const SDL_Rect& frame, double w, double h, double coarseness,
-                                         const std::string& name) {
+                                         const SDL_Rect& frame, const DisplayObject& obj, double w, double h,
+                                         double coarseness, const std::string& name) {
         SDL_Surface* s = texture ? texture->surface() : nullptr;
         if (!s || frame.w <= 0 || frame.h <= 0 || frame.x < 0 || frame.y < 0 || frame.x + frame.w > s->w ||
             frame.y + frame.h > s->h) {
@@ -381,9 +408,12 @@ struct Builder {
             warn("object " + name + ": autoShape found no outline");
             return {};
         }
+        // Around the body's origin, the object's anchor, and mirrored as the picture is, so that the
+        // body covers what is drawn.
+        const double sx = obj.xScale < 0 ? -1 : 1, sy = obj.yScale < 0 ? -1 : 1;
         for (auto& p : outline) {
-            p.x *= w / frame.w;
-            p.y *= h / frame.h;
+            p.x = sx * (p.x * w / frame.w + (0.5 - obj.anchorX) * w);
+            p.y = sy * (p.y * h / frame.h + (0.5 - obj.anchorY) * h);
         }
         phys::FixtureDef d;
         d.shape = phys::Shape::polygon(std::move(outline));
@@ -416,9 +446,10 @@ struct Builder {
         attach(obj, rec);
         std::vector<phys::FixtureDef> fixtures;
         if (props->has("autoShape") && texture)
-            fixtures = traced(texture, frame, w, h, props->number("autoShape").value_or(1), rec->name);
-        if (fixtures.empty()) fixtures.push_back(boundsFixture(*obj));
-        finishBody(obj, *rec, own, std::move(fixtures));
+            fixtures = traced(texture, frame, *obj, w, h, props->number("autoShape").value_or(1), rec->name);
+        bool bounds = fixtures.empty();
+        if (bounds) fixtures.push_back(boundsFixture(*obj));
+        finishBody(obj, *rec, own, std::move(fixtures), bounds);
         if (rec->type == "ground") {
             if (rec->flag("isHidden")) obj->isVisible = false;
             span.max = std::max(span.max, obj->y);
@@ -478,7 +509,7 @@ struct Builder {
                       : phys::Shape::polygon(local);
         // Turned about its position before the body is made, so the body turns with it.
         shape->rotation = num(o, "rotation");
-        finishBody(shape, *rec, own, {f});
+        finishBody(shape, *rec, own, {f}, false);
         if (rec->has("fillColor")) {
             colours(*shape, *rec, true);
         } else if (rec->type == "fillArea") {
@@ -512,15 +543,7 @@ struct Builder {
         circle->rotation = rotation;
         circle->isVisible = hiddenStart ? false : boolean(o, "visible", true);
         attach(circle, rec);
-        phys::FixtureDef f = boundsFixture(*circle);
-        if (auto props = ownProperties(*rec, own); props->has("radius")) {
-            auto radius = props->number("radius");
-            if (radius && *radius > 0 && *radius < phys::kMaxCoordinate)
-                f.shape = phys::Shape::circle(*radius);
-            else
-                warn("object " + rec->name + ": radius is not a usable number");
-        }
-        finishBody(circle, *rec, own, {f});
+        finishBody(circle, *rec, own, {boundsFixture(*circle)}, true);
         colours(*circle, *rec, false);
         group.insert(circle);
     }
@@ -536,7 +559,7 @@ struct Builder {
                               ? true
                               : (hiddenStart ? false : boolean(o, "visible", true));
         attach(rect, rec);
-        finishBody(rect, *rec, own, {boundsFixture(*rect)});
+        finishBody(rect, *rec, own, {boundsFixture(*rect)}, true);
         colours(*rect, *rec, false);
         if (rec->name == "dummySensor") {
             rec->sensorType = rec->type;

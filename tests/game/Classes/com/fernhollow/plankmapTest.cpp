@@ -98,6 +98,15 @@ TEST_F(MapTest, BrokenLevelsLoadWithTheirWarningAndNoCrash) {
              return m.dump();
          }(),
          "has no columns"},
+        {"sheet claiming a billion frames",
+         [&] {
+             auto m = level({{"Objects", json::array({tile("g", "", 1, 0, 64, 64, 64)})}});
+             m["tilesets"] = sheetSet;
+             m["tilesets"][0]["columns"] = 1;
+             m["tilesets"][0]["tilecount"] = 999999999;
+             return m.dump();
+         }(),
+         "has too many frames"},
         {"climbing image path",
          [&] {
              auto m = level({{"Objects", json::array({tile("evil", "", 1, 0, 64, 64, 64)})}});
@@ -495,6 +504,53 @@ TEST_F(MapTest, AutoShapeTracesThePictureAndTurnedShapesTurnTheirBodies) {
     EXPECT_GT(mass("gem"), 0.3 * mass("box"));
     EXPECT_NEAR(plankmap::mapRecord(*r.map->findObject("turned"))->body.lock()->rotation(), 90,
                 1e-4); // Box2D floats
+    EXPECT_EQ(warnings.all(), "");
+}
+
+TEST_F(MapTest, BodiesCoverWhatIsDrawnWhateverTheAnchorFlipOrRadius) {
+    // A 40 x 40 picture opaque only in its lower half.
+    auto root = dataDir / "resources";
+    displaytest::writePng(root / "Resource/Images/half.png", 40, 40, {{0, 20, 40, 20, 0xff00ff00}});
+    std::string previous = platform::resourceRoot();
+    platform::setResourceRoot(root.string());
+    CapturedWarnings warnings;
+    phys::World world(0, 30);
+    auto body = [](double density, json more) {
+        json p = json::array(
+            {prop("bodyType", "dynamic"), prop("density", density), prop("friction", 1), prop("bounce", 0)});
+        for (auto& e : more)
+            p.push_back(e);
+        return p;
+    };
+    // Bottom-left corners on y 100; the floor's top is at y 300.
+    auto m = level(
+        {{"Objects",
+          json::array(
+              {tile("topLeft", "", 1, 0, 100, 40, 40,
+                    body(1, json::array({prop("autoShape", 1), prop("anchorX", 0), prop("anchorY", 0)}))),
+               tile("upsideDown", "", 1u | 0x40000000u, 100, 100, 40, 40,
+                    body(1, json::array({prop("autoShape", 1)}))),
+               tile("wheel", "", 1, 200, 100, 40, 40, body(2, json::array({prop("radius", 10)}))),
+               rect("disc", "", 300, 60, 40, 40, body(2, json::array({prop("radius", 10)}))),
+               rect("floor", "", -200, 300, 800, 50,
+                    json::array({prop("bodyType", "static"), prop("friction", 1), prop("bounce", 0)}))})}});
+    m["tilesets"] = json::parse(R"([{"firstgid":1,"tiles":[{"id":0,"image":"../../Images/half.png"}]}])");
+    auto r = plankmap::newMap(m, "Resource", "pack", 1, &world);
+    platform::setResourceRoot(previous);
+    for (int i = 0; i < 240; ++i)
+        world.step();
+    auto at = [&](const char* name) { return r.map->findObject(name)->y; };
+    // Anchored at its top-left corner, the picture's opaque lower edge rests on the floor.
+    EXPECT_NEAR(at("topLeft") + 40, 300, 2);
+    // Mirrored top to bottom, the opaque half is drawn above the centre, and so is the body.
+    EXPECT_NEAR(at("upsideDown"), 300, 2);
+    // A radius makes the body a circle of that radius about the position, on a tile object or a box.
+    for (const char* name : {"wheel", "disc"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NEAR(at(name), 290, 2);
+        EXPECT_NEAR(plankmap::mapRecord(*r.map->findObject(name))->body.lock()->mass(),
+                    2 * 3.14159265 * 100 / 900, 1e-3);
+    }
     EXPECT_EQ(warnings.all(), "");
 }
 
