@@ -323,12 +323,15 @@ TEST(ResourcesTest, StringTableHasEveryLanguageForEveryKey) {
     ASSERT_FALSE(table.is_discarded());
     const std::vector<std::string> langs = {"en", "ja", "es", "ko", "de", "ru", "zh_tw", "fr", "pt", "br",
                                             "ar", "it", "nl", "tr", "da", "cs", "zh_cn", "pl", "sv", "id"};
+    // Pack titles come in their own set of languages; the other languages read the English title.
+    const std::vector<std::string> packLangs = {"en", "ja", "es", "no", "de", "ru",    "zh_tw", "fr", "pt",
+                                                "it", "nl", "tr", "da", "cs", "zh_cn", "pl",    "sv"};
     int keys = 0;
     for (const auto& [category, entries] : table.items()) {
         for (const auto& [key, texts] : entries.items()) {
             SCOPED_TRACE(category + "." + key);
             ++keys;
-            for (const auto& lang : langs) {
+            for (const auto& lang : category == "packs" ? packLangs : langs) {
                 ASSERT_TRUE(texts.contains(lang)) << lang;
                 EXPECT_FALSE(texts[lang].get<std::string>().empty()) << lang;
             }

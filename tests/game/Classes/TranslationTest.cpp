@@ -79,6 +79,22 @@ TEST_F(TranslationTest, TheShippedTableHasEnglishForEveryIdTheGameUses) {
     EXPECT_FALSE(logged("Translation not found"));
     EXPECT_EQ(Translation::getStringFromPackage("se.quorvel.trundlewop"), "Brummo");
     EXPECT_EQ(Translation::getStringFromPackage("se.quorvel.trundlewop2"), "Brummo 2");
+
+    // Pack titles have their own languages: Korean, Arabic, Indonesian and Brazilian devices read the
+    // English title, the others their own.
+    for (const char* language : {"ko", "ar", "id", "br"}) {
+        currentLocaleShort = language;
+        lines.clear();
+        EXPECT_EQ(Translation::getStringFromPackage("se.quorvel.trundlewop2"), "Brummo 2") << language;
+        EXPECT_TRUE(logged("Warning: Translation not found for pack: se.quorvel.trundlewop2")) << language;
+    }
+    for (const char* language : {"ja", "es", "no", "de", "ru", "zh_tw", "fr", "pt", "it", "nl", "tr", "da",
+                                 "cs", "zh_cn", "pl", "sv"}) {
+        currentLocaleShort = language;
+        lines.clear();
+        EXPECT_FALSE(Translation::getStringFromPackage("se.quorvel.trundlewop").empty()) << language;
+        EXPECT_FALSE(logged("Translation not found")) << language;
+    }
 }
 
 TEST_F(TranslationTest, AMissingTableLogsAndAnswersEmpty) {
