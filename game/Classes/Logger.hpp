@@ -64,6 +64,11 @@ template <class T> bool append(std::string& out, const T& v) {
         return v ? append(out, *v) : false;
     } else if constexpr (std::is_same_v<U, std::nullptr_t> || std::is_same_v<U, std::nullopt_t>) {
         return false;
+    } else if constexpr (std::is_pointer_v<U> && std::is_convertible_v<U, std::string_view>) {
+        // A null C string is an absent value; reading it as text would crash.
+        if (!v) return false;
+        out += std::string_view(v);
+        out += ' ';
     } else if constexpr (std::is_same_v<U, nlohmann::json>) {
         return appendJson(out, v);
     } else if constexpr (std::is_same_v<U, bool>) {

@@ -24,6 +24,8 @@ TEST_F(LoggerTest, LineIsPrefixTagValuesAndSourceSuffix) {
     EXPECT_TRUE(lines.back().starts_with("!WARN: [_global] Careful [")) << lines.back();
     LOGGER.error("Game", "x", std::optional<int>{}, "not shown");
     EXPECT_TRUE(lines.back().starts_with("!ERR : [Game] x [")) << lines.back();
+    LOGGER.error("Game", "y", static_cast<const char*>(nullptr), "not shown");
+    EXPECT_TRUE(lines.back().starts_with("!ERR : [Game] y [")) << lines.back();
 }
 
 TEST_F(LoggerTest, TablesRenderOneFieldPerLine) {
