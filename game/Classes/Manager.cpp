@@ -284,6 +284,12 @@ void handOver(const race::RaceResult& result) {
     platform::sceneManager().gotoScene("Scenes.LevelCompletedScene", o);
 }
 
+void placeBackground(Race& r, double y, double textureOffset) {
+    if (!r.parallax) return;
+    r.parallax->y = y;
+    r.parallax->fill.x = -textureOffset; // the backdrop drifts left as the car goes right
+}
+
 race::RaceHooks makeHooks(Race& r) {
     race::RaceHooks h;
     h.placeMap = [&r](double scale, double x, double y) {
@@ -291,11 +297,7 @@ race::RaceHooks makeHooks(Race& r) {
         r.mapGroup->x = x;
         r.mapGroup->y = y;
     };
-    h.placeBackground = [&r](double y, double offset) {
-        if (!r.parallax) return;
-        r.parallax->y = y;
-        r.parallax->fill.x = -offset; // the backdrop drifts left as the car goes right
-    };
+    h.placeBackground = [&r](double y, double offset) { placeBackground(r, y, offset); };
     h.showTime = [&r](double ms) { r.myTimer->setText(getTimerString(ms)); };
     h.showBestTime = [&r](double ms) { r.bestTimer->setText(getTimerString(ms)); };
     h.toast = [](int id) {
@@ -596,7 +598,9 @@ bool onCreateScene(const CreateParams& params) {
     r.yStart = r.player->y();
 
     // 16., 17. Background and camera at the start.
-    r.parallax->y = race::parallaxY(r.parallaxYStart, r.yStart, r.groundOffsetY, r.groundMaxY);
+    // Both offsets, so that the backdrop does not jump when the frame work takes over at the landing.
+    placeBackground(r, race::parallaxY(r.parallaxYStart, r.yStart, r.groundOffsetY, r.groundMaxY),
+                    race::parallaxOffset(r.xStart, r.xStart));
     r.mapStart = {EngineConfig.playerStartX * r.contentW - r.xStart * S,
                   EngineConfig.playerStartY * r.contentH - r.yStart * S};
     r.mapGroup->x = r.mapStart.x;

@@ -19,6 +19,7 @@
 #include "platform/core/EventQueue.hpp"
 #include "platform/core/Reset.hpp"
 #include "platform/display/Display.hpp"
+#include "platform/display/Shapes.hpp"
 #include "platform/fs/Files.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/particles/Particles.hpp"
@@ -257,6 +258,20 @@ TEST_F(RaceScene, RestartFromThePauseMenuBuildsANewRace) {
     ASSERT_TRUE(Manager::session());
     EXPECT_LT(Manager::session()->clock().myTime(), 100) << "a new race, not the paused one";
     EXPECT_EQ(platform::sceneManager().getSceneName("overlay"), "");
+}
+
+TEST_F(RaceScene, TheBackdropDoesNotJumpWhenTheRaceTakesItOn) {
+    startRace(false);
+    platform::app().runFrames(1);
+    platform::Scene* game = platform::sceneManager().getScene("Scenes.GameScene");
+    ASSERT_TRUE(game);
+    auto* backdrop = dynamic_cast<platform::RectObject*>(game->view().child(0));
+    ASSERT_TRUE(backdrop) << "the backdrop is behind everything";
+    const double before = backdrop->fill.x;
+    platform::app().runFrames(60); // landed, standing at the start
+    ASSERT_TRUE(Manager::session()->clock().landed());
+    EXPECT_NEAR(backdrop->fill.x, before, 0.01);
+    EXPECT_LT(before, -0.25) << "offset by the start position, as the frame work counts it";
 }
 
 // The packaged first level through the level-map loader and the real map objects.
