@@ -384,6 +384,16 @@ void loadSounds(const CarEntry& e) {
     s.mud = s.water = s.snow = a.loadSound(dir + "water.mp3");
 }
 
+// Params of the wrong type read as absent: the race then refuses the pack with a clear line.
+std::string textParam(const json& params, const char* key) {
+    auto it = params.find(key);
+    return it != params.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+bool flagParam(const json& params, const char* key) {
+    auto it = params.find(key);
+    return it != params.end() && it->is_boolean() && it->get<bool>();
+}
+
 std::optional<json> readLevel(const std::string& path, bool bundled) {
     auto full = platform::fs::pathFor(path, bundled ? platform::fs::BaseDir::Resource
                                                     : platform::fs::BaseDir::Documents);
@@ -455,9 +465,9 @@ bool onCreateScene(const CreateParams& params) {
 
     // 3. Params.
     r.sceneParams = params.sceneParams ? *params.sceneParams : json::object();
-    r.appId = r.sceneParams.value("appID", std::string());
-    r.isBundled = r.sceneParams.value("isBundled", false);
-    r.autodrive = EngineConfig.autodrive || r.sceneParams.value("autodrive", false);
+    r.appId = textParam(r.sceneParams, "appID");
+    r.isBundled = flagParam(r.sceneParams, "isBundled");
+    r.autodrive = EngineConfig.autodrive || flagParam(r.sceneParams, "autodrive");
     r.currentMap = levelId;
     r.currentCar = carIndex > 0 ? carIndex : 1;
     r.currentDriver = driverIndex > 0 ? driverIndex : 1;

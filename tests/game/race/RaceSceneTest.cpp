@@ -208,11 +208,38 @@ TEST_F(RaceScene, AutodriveFinishesStoresTheBestTimeAndHandsOver) {
     EXPECT_TRUE(logged("Loaded ghost ghostData/se.quorvel.trundlewop_lvl1_icecream_user.json"));
 }
 
-TEST_F(RaceScene, ALevelThatCannotBeBuiltLeadsBackToTheLevelScreen) {
-    loaderFails = true;
-    startRace();
-    ASSERT_TRUE(runUntil("Scenes.LevelScene", 30));
-    EXPECT_TRUE(logged("mapData error:"));
+TEST_F(RaceScene, ARaceThatCannotBeBuiltLeadsBackToTheLevelScreen) {
+    const json good = {{"appID", "se.quorvel.trundlewop"}, {"isBundled", true}};
+    struct Case {
+        const char* what;
+        json params;
+        bool loaderFails;
+        const char* line;
+    } cases[] = {
+        {"a broken level", good, true, "mapData error:"},
+        {"a pack id that is not a text", {{"appID", 5}, {"isBundled", true}}, false, "Cannot race pack"},
+        {"a pack id that leaves the folder",
+         {{"appID", "../x"}, {"isBundled", true}},
+         false,
+         "Cannot race pack"},
+        {"a flag that is not a boolean",
+         {{"appID", "se.quorvel.trundlewop"}, {"isBundled", "yes"}},
+         false,
+         "mapData error:"},
+        {"params that are not a table", json::array({1, 2}), false, "Cannot race pack"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lines.clear();
+        loaderFails = c.loaderFails;
+        platform::SceneOptions o;
+        o.params = platform::SceneParams(c.params);
+        ASSERT_TRUE(platform::sceneManager().gotoScene("Scenes.GameScene", o));
+        ASSERT_TRUE(runUntil("Scenes.LevelScene", 30));
+        EXPECT_TRUE(logged(c.line));
+        EXPECT_FALSE(logged("Unhandled error"));
+        platform::app().runFrames(5);
+    }
 }
 
 TEST_F(RaceScene, PauseHoldsTheClockAndQuitSavesAndLeaves) {
