@@ -284,6 +284,12 @@ void handOver(const race::RaceResult& result) {
     platform::sceneManager().gotoScene("Scenes.LevelCompletedScene", o);
 }
 
+void placeBackground(Race& r, double y, double textureOffset) {
+    if (!r.parallax) return;
+    r.parallax->y = y;
+    r.parallax->fill.x = -textureOffset; // the backdrop drifts left as the car goes right
+}
+
 race::RaceHooks makeHooks(Race& r) {
     race::RaceHooks h;
     h.placeMap = [&r](double scale, double x, double y) {
@@ -291,11 +297,7 @@ race::RaceHooks makeHooks(Race& r) {
         r.mapGroup->x = x;
         r.mapGroup->y = y;
     };
-    h.placeBackground = [&r](double y, double offset) {
-        if (!r.parallax) return;
-        r.parallax->y = y;
-        r.parallax->fill.x = -offset; // the backdrop drifts left as the car goes right
-    };
+    h.placeBackground = [&r](double y, double offset) { placeBackground(r, y, offset); };
     h.showTime = [&r](double ms) { r.myTimer->setText(getTimerString(ms)); };
     h.showBestTime = [&r](double ms) { r.bestTimer->setText(getTimerString(ms)); };
     h.toast = [](int id) {
@@ -382,6 +384,16 @@ void loadSounds(const CarEntry& e) {
     s.mud = s.water = s.snow = a.loadSound(dir + "water.mp3");
 }
 
+// Params of the wrong type read as absent: the race then refuses the pack with a clear line.
+std::string textParam(const json& params, const char* key) {
+    auto it = params.find(key);
+    return it != params.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+bool flagParam(const json& params, const char* key) {
+    auto it = params.find(key);
+    return it != params.end() && it->is_boolean() && it->get<bool>();
+}
+
 std::optional<json> readLevel(const std::string& path, bool bundled) {
     auto full = platform::fs::pathFor(path, bundled ? platform::fs::BaseDir::Resource
                                                     : platform::fs::BaseDir::Documents);
@@ -453,9 +465,9 @@ bool onCreateScene(const CreateParams& params) {
 
     // 3. Params.
     r.sceneParams = params.sceneParams ? *params.sceneParams : json::object();
-    r.appId = r.sceneParams.value("appID", std::string());
-    r.isBundled = r.sceneParams.value("isBundled", false);
-    r.autodrive = EngineConfig.autodrive || r.sceneParams.value("autodrive", false);
+    r.appId = textParam(r.sceneParams, "appID");
+    r.isBundled = flagParam(r.sceneParams, "isBundled");
+    r.autodrive = EngineConfig.autodrive || flagParam(r.sceneParams, "autodrive");
     r.currentMap = levelId;
     r.currentCar = carIndex > 0 ? carIndex : 1;
     r.currentDriver = driverIndex > 0 ? driverIndex : 1;
@@ -596,7 +608,9 @@ bool onCreateScene(const CreateParams& params) {
     r.yStart = r.player->y();
 
     // 16., 17. Background and camera at the start.
-    r.parallax->y = race::parallaxY(r.parallaxYStart, r.yStart, r.groundOffsetY, r.groundMaxY);
+    // Both offsets, so that the backdrop does not jump when the frame work takes over at the landing.
+    placeBackground(r, race::parallaxY(r.parallaxYStart, r.yStart, r.groundOffsetY, r.groundMaxY),
+                    race::parallaxOffset(r.xStart, r.xStart));
     r.mapStart = {EngineConfig.playerStartX * r.contentW - r.xStart * S,
                   EngineConfig.playerStartY * r.contentH - r.yStart * S};
     r.mapGroup->x = r.mapStart.x;

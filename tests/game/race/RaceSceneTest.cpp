@@ -19,6 +19,7 @@
 #include "platform/core/EventQueue.hpp"
 #include "platform/core/Reset.hpp"
 #include "platform/display/Display.hpp"
+#include "platform/display/Shapes.hpp"
 #include "platform/fs/Files.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/particles/Particles.hpp"
@@ -207,11 +208,38 @@ TEST_F(RaceScene, AutodriveFinishesStoresTheBestTimeAndHandsOver) {
     EXPECT_TRUE(logged("Loaded ghost ghostData/se.quorvel.trundlewop_lvl1_icecream_user.json"));
 }
 
-TEST_F(RaceScene, ALevelThatCannotBeBuiltLeadsBackToTheLevelScreen) {
-    loaderFails = true;
-    startRace();
-    ASSERT_TRUE(runUntil("Scenes.LevelScene", 30));
-    EXPECT_TRUE(logged("mapData error:"));
+TEST_F(RaceScene, ARaceThatCannotBeBuiltLeadsBackToTheLevelScreen) {
+    const json good = {{"appID", "se.quorvel.trundlewop"}, {"isBundled", true}};
+    struct Case {
+        const char* what;
+        json params;
+        bool loaderFails;
+        const char* line;
+    } cases[] = {
+        {"a broken level", good, true, "mapData error:"},
+        {"a pack id that is not a text", {{"appID", 5}, {"isBundled", true}}, false, "Cannot race pack"},
+        {"a pack id that leaves the folder",
+         {{"appID", "../x"}, {"isBundled", true}},
+         false,
+         "Cannot race pack"},
+        {"a flag that is not a boolean",
+         {{"appID", "se.quorvel.trundlewop"}, {"isBundled", "yes"}},
+         false,
+         "mapData error:"},
+        {"params that are not a table", json::array({1, 2}), false, "Cannot race pack"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lines.clear();
+        loaderFails = c.loaderFails;
+        platform::SceneOptions o;
+        o.params = platform::SceneParams(c.params);
+        ASSERT_TRUE(platform::sceneManager().gotoScene("Scenes.GameScene", o));
+        ASSERT_TRUE(runUntil("Scenes.LevelScene", 30));
+        EXPECT_TRUE(logged(c.line));
+        EXPECT_FALSE(logged("Unhandled error"));
+        platform::app().runFrames(5);
+    }
 }
 
 TEST_F(RaceScene, PauseHoldsTheClockAndQuitSavesAndLeaves) {
@@ -257,6 +285,20 @@ TEST_F(RaceScene, RestartFromThePauseMenuBuildsANewRace) {
     ASSERT_TRUE(Manager::session());
     EXPECT_LT(Manager::session()->clock().myTime(), 100) << "a new race, not the paused one";
     EXPECT_EQ(platform::sceneManager().getSceneName("overlay"), "");
+}
+
+TEST_F(RaceScene, TheBackdropDoesNotJumpWhenTheRaceTakesItOn) {
+    startRace(false);
+    platform::app().runFrames(1);
+    platform::Scene* game = platform::sceneManager().getScene("Scenes.GameScene");
+    ASSERT_TRUE(game);
+    auto* backdrop = dynamic_cast<platform::RectObject*>(game->view().child(0));
+    ASSERT_TRUE(backdrop) << "the backdrop is behind everything";
+    const double before = backdrop->fill.x;
+    platform::app().runFrames(60); // landed, standing at the start
+    ASSERT_TRUE(Manager::session()->clock().landed());
+    EXPECT_NEAR(backdrop->fill.x, before, 0.01);
+    EXPECT_LT(before, -0.25) << "offset by the start position, as the frame work counts it";
 }
 
 // The packaged first level through the level-map loader and the real map objects.
