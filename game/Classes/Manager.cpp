@@ -7,6 +7,7 @@
 #include "Classes/Race/RaceLineup.hpp"
 #include "Classes/Race/RaceMap.hpp"
 #include "Classes/Race/RaceNumbers.hpp"
+#include "Classes/Race/RaceReports.hpp"
 #include "Classes/Translation.hpp"
 #include "Classes/Utils.hpp"
 #include "Classes/car.hpp"
@@ -264,7 +265,7 @@ void celebrate(int bonus) {
         t->setFillColor(0);
     }
     r->scene->own(platform::timers().performWithDelay(
-        1500, [](const platform::TimerEvent&) { LOGGER.debug("Game", "Gem counter counts up to", gems); }));
+        1500, [](const platform::TimerEvent&) { updateGemCounter(true); }));
     playOnFreeChannel(platform::audio().loadSound("Resource/Sounds/star_tadaa.mp3"), 2);
 }
 
@@ -340,7 +341,7 @@ race::RaceHooks makeHooks(Race& r) {
         if (services().sendStats)
             services().sendStats(url);
         else
-            LOGGER.debug("Stats", "Statistics request", url);
+            race::sendStatsRequest(url);
     };
     h.levelUp = [](int level) {
         firebaseAnalytics().logEvent("level_up", json{{"level", level}});

@@ -47,6 +47,9 @@ void RaceSession::enter(double now) {
     MapPos m =
         holdMapPosition(S, scale_, facts_.contentWidth, facts_.mapStart, hold_, player_.x(), player_.y());
     if (hooks_.placeMap) hooks_.placeMap(scale_, m.x, m.y + 10);
+    // Taken again at the landing; read here too so a race left before it ever lands earns nothing.
+    gemsAtStart_ = store_.gems();
+    redGemsAtStart_ = store_.redGemsTaken();
     shownAt_ = now;
     phase_ = Phase::Waiting;
 }

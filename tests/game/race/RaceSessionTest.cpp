@@ -151,6 +151,7 @@ TEST_F(Race, APlayerWhoNeverLandsCanStillQuit) {
     EXPECT_TRUE(has("save"));
     EXPECT_TRUE(player.stopped);
     EXPECT_FALSE(controls.enabled());
+    EXPECT_FALSE(has("earn 100")) << "the gems held before the race were not earned in it";
 }
 
 TEST_F(Race, FinishReportsAndHandsOverWithTheOrder) {
