@@ -151,13 +151,13 @@ void run(const Hooks& h) {
     ensureLeaderboardIdentity();
     PromoInfo::load();
 
-    if (GameConfig.googleAnalyticsID) {
+    if (GameConfig.googleAnalyticsID && !offlineMode) {
         LOGGER.debug("Analytics", "Google Analytics for APP enabled: " + *GameConfig.googleAnalyticsID);
         ga = std::make_unique<GoogleAnalytics>();
         ga->init({true, UUID, googleAnalyticsTestID, *GameConfig.googleAnalyticsID, false, packageName});
     }
     setFirebaseAnalytics(FirebaseAnalyticsWrapper::create(isSimulator(), engine));
-    firebaseAnalytics().init();
+    if (!offlineMode) firebaseAnalytics().init();
 
     if (!offlineMode) PromoLoader::init();
     adManager = std::make_unique<AdManagerNew>();
