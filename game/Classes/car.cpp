@@ -541,6 +541,11 @@ void car::reset(double angle) {
     chassisBody->setPosition(pos.x, pos.y - chassisRecord->resetHeight);
     chassisBody->setRotation(angle);
     if (driverBody) driverBody->setRotation(0);
+    // A car lying still has fallen asleep, and moving a body does not wake it: left asleep it would hang
+    // in the air where it was put.
+    for (auto* b :
+         {chassisBody.get(), frontWheelBody.get(), rearWheelBody.get(), maskBody.get(), driverBody.get()})
+        if (b) b->setAwake(true);
 }
 
 void car::onContact(race::CarPart part, const ph::Collision& col) {

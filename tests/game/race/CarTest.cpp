@@ -167,7 +167,11 @@ TEST_F(CarWorld, TheRecoveryLiftsTheChassisAndTurnsItToTheSensorsAngle) {
     for (double angle : {0.0, 50.0, -40.0}) {
         c->setPosition(800, 300);
         c->chassisBody->setRotation(170);
+        // A car lying still falls asleep; the recovery must wake it or it hangs where it was put.
+        for (auto* b : {c->chassisBody.get(), c->frontWheelBody.get(), c->rearWheelBody.get()})
+            b->setAwake(false);
         c->reset(angle);
+        EXPECT_TRUE(c->chassisBody->isAwake() && c->frontWheelBody->isAwake() && c->rearWheelBody->isAwake());
         EXPECT_NEAR(c->chassisBody->rotation(), angle, 1e-4); // Box2D keeps floats
         EXPECT_NEAR(c->chassisBody->position().y, 300 - c->chassisRecord->resetHeight, 1e-4);
     }
