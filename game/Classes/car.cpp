@@ -511,13 +511,11 @@ void car::jump() {
     race::JumpPlan plan = race::jumpPlan(in);
     chassisBody->applyLinearImpulse(0, plan.force, plan.pointX, plan.pointY);
     if (!isPlayer) return;
-    char tilt[32];
-    std::snprintf(tilt, sizeof tilt, "%.2f", std::floor(plan.tilt * 100) / 100);
     LOGGER.dump("Game", "Jump variables:");
     LOGGER.dump("Game", "  Car:             " + entry_->name);
     LOGGER.dump("Game", "  Velocity:        " + race::formatNumber(plan.v));
     LOGGER.dump("Game", "  TravelDir:       " + plan.travelDir);
-    LOGGER.dump("Game", std::string("  Tilt:            ") + tilt);
+    LOGGER.dump("Game", "  Tilt:            " + race::formatNumber(std::floor(plan.tilt * 100) / 100));
     LOGGER.dump("Game", "  CarState:        " + plan.state);
     LOGGER.dump("Game", std::string("  isDownhill:      ") + (plan.isDownhill ? "true" : "false"));
     LOGGER.dump("Game", "  Force: " + race::formatNumber(plan.force));
