@@ -12,8 +12,14 @@
 #include "platform/ui/TextField.hpp"
 
 #include <SDL.h>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace platform;
 using Phase = TouchEvent::Phase;
@@ -172,6 +178,56 @@ TEST(SystemServices, OpensOnlyAddressesOfKnownFormsAndRecordsThem) {
     EXPECT_EQ(s.reviewRequests(), 1);
     EXPECT_EQ(s.appPages().at(0).appId, "se.quorvel.other");
     s.reset();
+}
+
+namespace {
+// Children of this process that have ended and were never reaped.
+int zombieChildren() {
+    int n = 0;
+    for (auto& e : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        long ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == ::getpid() &&
+            state == 'Z')
+            ++n;
+    }
+    return n;
+}
+} // namespace
+
+TEST(SystemServices, AnAllowedAddressGoesToTheDesktopOpenerWhichIsReaped) {
+    namespace fs = std::filesystem;
+    const fs::path bin = fs::temp_directory_path() / ("brummo_opener_" + std::to_string(::getpid()));
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/opened\"\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+
+    auto& s = systemServices();
+    s.reset();
+    s.setAllowExternalOpen(true);
+    EXPECT_TRUE(s.openURL("https://example.org/a?b=1;c"));
+    s.setAllowExternalOpen(false);
+    ::setenv("PATH", oldPath.c_str(), 1);
+
+    // Wait (bounded) for the opener to run and end.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::string opened;
+    while (std::chrono::steady_clock::now() < until) {
+        std::ifstream in(bin / "opened");
+        if (std::getline(in, opened) && zombieChildren() == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(opened, "https://example.org/a?b=1;c"); // one argument, untouched by any shell
+    EXPECT_EQ(zombieChildren(), 0);
+    s.reset();
+    fs::remove_all(bin);
 }
 
 TEST_F(UiTest, TextFieldEditsItsTextAndReportsPhases) {
