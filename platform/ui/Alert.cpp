@@ -96,9 +96,14 @@ AlertHandle Alerts::show(const AlertInfo& info, Callback callback) {
     if (responder_) {
         if (auto index = responder_(info)) {
             int chosen = *index;
-            eventQueue().post([this, weak, chosen] {
-                if (auto a = weak.lock()) finish(a, chosen);
-            });
+            if (chosen < 1 || chosen > static_cast<int>(info.buttons.size())) {
+                // Callers act on the buttons they offered; an answer beyond them is no answer.
+                logWarning("Alert", "no button " + std::to_string(chosen) + " on \"" + info.title + "\"");
+            } else {
+                eventQueue().post([this, weak, chosen] {
+                    if (auto a = weak.lock()) finish(a, chosen);
+                });
+            }
         }
     }
     return AlertHandle(alert->token);

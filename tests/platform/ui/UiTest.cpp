@@ -140,6 +140,7 @@ TEST_F(UiTest, AlertsAreAnsweredByAResponderTheScriptOrCancelled) {
     std::vector<int> answers;
     alerts().setResponder([](const AlertInfo& a) -> std::optional<int> {
         if (a.title == "Download") return 2;
+        if (a.title == "Other") return 3; // no such button: the alert waits for a real answer
         return std::nullopt;
     });
     alerts().show({"Download", "Get the pack?", {"No", "Yes"}}, [&](int i) { answers.push_back(i); });
@@ -148,6 +149,8 @@ TEST_F(UiTest, AlertsAreAnsweredByAResponderTheScriptOrCancelled) {
     EXPECT_EQ(answers, std::vector<int>{2});
 
     alerts().show({"Other", "?", {"OK"}}, [&](int i) { answers.push_back(i); });
+    eventQueue().drain();
+    EXPECT_EQ(alerts().open().size(), 1u);
     auto script = parseInputScript("3 alert 1\n4 alert 9\n");
     ASSERT_EQ(script.commands.size(), 2u);
     ASSERT_NE(findInputVerb("alert"), nullptr);
