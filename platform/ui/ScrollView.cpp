@@ -129,7 +129,9 @@ bool ScrollView::handle(const TouchEvent& e) {
         bool wasDragging = dragging_;
         dragging_ = false;
         touchId_ = -1;
-        // A flick glides on for a moment, as far as a third of a second of its speed carries it.
+        // A flick glides on for a moment, as far as a third of a second of its speed carries it; a finger
+        // that stood still before it lifted has no speed left.
+        if (clock().nowMs() - lastTime_ > 100) velX_ = velY_ = 0;
         if (wasDragging && (std::abs(velX_) > 0.05 || std::abs(velY_) > 0.05)) {
             double gx = horizontalLocked() ? content_->x : content_->x + velX_ * 300;
             double gy = verticalLocked() ? content_->y : content_->y + velY_ * 300;

@@ -125,6 +125,17 @@ TEST_F(UiTest, ScrollViewTakesOverATouchBegunOnAChild) {
     EXPECT_DOUBLE_EQ(sv->contentX(), 480 - sv->scrollWidth());
     input().touch(Phase::Ended, -5000, 20);
 
+    // A quick drag that then holds still before lifting stays where the finger left it.
+    sv->scrollToPosition(0, 0);
+    input().touch(Phase::Began, 300, 20);
+    input().touch(Phase::Moved, 250, 20);
+    frames(1);
+    input().touch(Phase::Moved, 200, 20);
+    frames(30);
+    input().touch(Phase::Ended, 200, 20);
+    frames(30);
+    EXPECT_DOUBLE_EQ(sv->contentX(), -100);
+
     sv->scrollToPosition(-200, 0, 300);
     frames(30);
     EXPECT_DOUBLE_EQ(sv->contentX(), -200);
