@@ -139,6 +139,15 @@ TEST_F(UiTest, ScrollViewTakesOverATouchBegunOnAChild) {
     sv->scrollToPosition(-200, 0, 300);
     frames(30);
     EXPECT_DOUBLE_EQ(sv->contentX(), -200);
+    // A position set by the caller holds exactly, even past the content's reach; a drag brings it back.
+    sv->scrollToPosition(20 - 1150, 0);
+    EXPECT_DOUBLE_EQ(sv->contentX(), -1130);
+    input().touch(Phase::Began, 300, 20);
+    input().touch(Phase::Moved, 330, 20);
+    EXPECT_DOUBLE_EQ(sv->contentX(), 480 - sv->scrollWidth());
+    frames(30);
+    input().touch(Phase::Ended, 330, 20);
+    sv->scrollToPosition(-200, 0);
     sv->setHorizontalLocked(true);
     input().touch(Phase::Began, 300, 20);
     input().touch(Phase::Moved, 100, 20);
