@@ -184,6 +184,20 @@ TEST_F(UiTest, AlertsAreAnsweredByAResponderTheScriptOrCancelled) {
     EXPECT_FALSE(h);
     EXPECT_EQ(answers.back(), 0);
     EXPECT_EQ(alerts().history().size(), 3u);
+
+    // The screen's back key waits while an alert is open; the back key cancels the alert instead.
+    int screenBacks = 0;
+    input().addKeyListener([&](const KeyEvent& e) {
+        screenBacks += e.phase == KeyEvent::Phase::Down && e.keyName == "back";
+        return true;
+    });
+    alerts().show({"Leaderboards", "?", {"Yes", "No"}}, [&](int i) { answers.push_back(i); });
+    EXPECT_TRUE(input().pressKey("back"));
+    EXPECT_EQ(answers.back(), 0);
+    EXPECT_TRUE(alerts().open().empty());
+    EXPECT_EQ(screenBacks, 0);
+    input().pressKey("back");
+    EXPECT_EQ(screenBacks, 1);
     alerts().reset();
 }
 
