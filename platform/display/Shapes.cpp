@@ -70,8 +70,10 @@ SurfacePtr fromCairo(cairo_surface_t* cs) {
     return s;
 }
 
-// Sets the source of `cr` to the paint over the local box (x0, y0, w, h). False when it paints nothing.
-bool setSource(cairo_t* cr, const Paint& p, double x0, double y0, double w, double h, CairoSurfacePtr& keep) {
+// Sets the source of `cr` to the paint over the local box (x0, y0, w, h), to be drawn near (nearX, nearY).
+// False when it paints nothing.
+bool setSource(cairo_t* cr, const Paint& p, double x0, double y0, double w, double h, double nearX,
+               double nearY, CairoSurfacePtr& keep) {
     switch (p.kind) {
     case Paint::Kind::None:
         return false;
@@ -98,6 +100,12 @@ bool setSource(cairo_t* cr, const Paint& p, double x0, double y0, double w, doub
         cairo_pattern_set_filter(pat, CAIRO_FILTER_GOOD);
         double copyW = w * p.scaleX, copyH = h * p.scaleY;
         double ox = x0 + w / 2 - copyW / 2 + p.x * copyW, oy = y0 + h / 2 - copyH / 2 + p.y * copyH;
+        // A repeating picture starts a whole number of copies over, next to the piece drawn: the
+        // rasteriser's picture coordinates hold only about 32000 pixels.
+        if (p.repeat && copyW > 0 && copyH > 0) {
+            ox += std::floor((nearX - ox) / copyW) * copyW;
+            oy += std::floor((nearY - oy) / copyH) * copyH;
+        }
         // Pattern matrices map user space to the picture's pixels.
         cairo_matrix_t m;
         cairo_matrix_init_scale(&m, p.texture->pixelWidth() / copyW, p.texture->pixelHeight() / copyH);
@@ -168,8 +176,9 @@ bool ShapeObject::rasterise(double sx, double sy, const Box& region) const {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     tracePath(cr);
     CairoSurfacePtr keep;
-    if (closed() && setSource(cr, fill, g.x0, g.y0, g.x1 - g.x0, g.y1 - g.y0, keep)) cairo_fill_preserve(cr);
-    if (hasStroke && setSource(cr, stroke, g.x0, g.y0, g.x1 - g.x0, g.y1 - g.y0, keep)) {
+    if (closed() && setSource(cr, fill, g.x0, g.y0, g.x1 - g.x0, g.y1 - g.y0, x0, y0, keep))
+        cairo_fill_preserve(cr);
+    if (hasStroke && setSource(cr, stroke, g.x0, g.y0, g.x1 - g.x0, g.y1 - g.y0, x0, y0, keep)) {
         cairo_set_line_width(cr, strokeWidth);
         cairo_stroke(cr);
     }

@@ -471,6 +471,29 @@ TEST_F(DisplayTest, HugeShapesAreDrawnAroundThePartInView) {
     EXPECT_EQ(tileAt(17), rgb(255, 255, 255));
 }
 
+// A level's terrain is tens of thousands of pixels long, past what the rasteriser's picture coordinates
+// hold: the far end of a long picture fill is drawn as well as its start.
+TEST_F(DisplayTest, TheFarEndOfAVeryLongPictureFillIsDrawnToo) {
+    start(200, 80, 100, 40);
+    // A fine picture (the @4x one on a phone): 4 pixels per unit.
+    displaytest::writePng(root / "tile.png", 256, 256,
+                          {{0, 0, 128, 256, 0xffffffff}, {128, 0, 128, 256, 0xffff00ff}});
+    auto map = newGroup(&display().stage());
+    map->xScale = map->yScale = 0.674;
+    // A sloping top, like a track's, 24000 units long, filled with copies 64 units wide.
+    auto strip = newPolygon(map.get(), 0, 0, {0, 10, 24000, 0, 24000, 40, 0, 40});
+    strip->anchorX = strip->anchorY = 0;
+    strip->setFillImage((root / "tile.png").string(), BaseDir::Resource, true);
+    strip->fill.scaleX = 64.0 / 24000;
+    strip->fill.scaleY = 64.0 / 40;
+    for (double at : {0.0, 9000.0, 17000.0, 20500.0, 23900.0}) {
+        map->x = -at * map->xScale;
+        display().render();
+        const std::uint32_t p = display().pixel(40, 40);
+        EXPECT_TRUE(p == rgb(255, 255, 255) || p == rgb(255, 0, 255)) << at << " " << std::hex << p;
+    }
+}
+
 TEST_F(DisplayTest, TurnedShapesShowTheirNewLookAfterAChange) {
     start(100, 100, 100, 100);
     auto r = newRoundedRect(&display().stage(), 50, 50, 40, 30, 4);
