@@ -54,7 +54,7 @@ class SceneManager {
     bool hideOverlay(const std::string& effect = {}, double timeMs = 0);
     /// Destroys every hidden scene (neither current nor overlay).
     void removeHidden();
-    /// Destroys one hidden scene; true when it was removed.
+    /// Destroys one hidden scene (not one a change under way is leaving); true when it was removed.
     bool removeScene(const std::string& name);
 
     /// "current", "previous" or "overlay": that scene's name, or "" when there is none.
@@ -94,7 +94,8 @@ class SceneManager {
     std::map<std::string, SceneFactory> factories_;
     std::map<std::string, std::unique_ptr<Live>> live_;
     std::string current_, previous_, overlay_;
-    std::string leaving_; ///< the scene a scene change is taking off screen, until its effect ends
+    std::string leaving_;  ///< the scene a scene change is taking off screen, until its effect ends
+    std::string creating_; ///< the scene whose create phase is running
     std::unique_ptr<Effect> effect_;
     bool operating_ = false;
     std::deque<std::function<void()>> pending_;
