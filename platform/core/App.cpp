@@ -3,6 +3,7 @@
 #include "platform/anim/Timer.hpp"
 #include "platform/anim/Transition.hpp"
 #include "platform/core/Clock.hpp"
+#include "platform/core/Device.hpp"
 #include "platform/core/EventQueue.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/input/Input.hpp"
@@ -212,7 +213,7 @@ void App::play(const InputCommand& c) {
             int finger = c.args.size() > 2 ? std::stoi(c.args[2]) : 0;
             input().touch(phase, std::stod(c.args[0]), std::stod(c.args[1]), finger);
         } else if (c.verb == "key") {
-            input().pressKey(c.args.at(0));
+            if (!input().pressKey(c.args.at(0))) defaultKeyAction(c.args.at(0));
         } else if (c.verb == "suspend") {
             suspend();
         } else if (c.verb == "resume") {
@@ -223,6 +224,14 @@ void App::play(const InputCommand& c) {
             warn("unknown verb '" + c.verb + "'");
         }
     });
+}
+
+void App::defaultKeyAction(const std::string& keyName) {
+    // Android's own back action leaves the app when no screen takes the key; a key dropped during a
+    // scene change was not refused by any screen, so it does nothing.
+    if (keyName != "back" || !device().isAndroid() || input().blocked()) return;
+    logInfo("App", "The back key was not taken: leaving the app");
+    exit();
 }
 
 std::string App::statusLine() const {
@@ -349,10 +358,12 @@ void App::handleSdlEvent(const SDL_Event& e) {
         if (phase == Phase::Ended) fingerIds_[static_cast<std::size_t>(id - 1)] = -1;
         break;
     }
-    case SDL_KEYDOWN:
+    case SDL_KEYDOWN: {
         if (e.key.repeat || suspended_) break;
-        input().key(KeyEvent{KeyEvent::Phase::Down, keyName(e.key.keysym.sym)});
+        std::string name = keyName(e.key.keysym.sym);
+        if (!input().key(KeyEvent{KeyEvent::Phase::Down, name})) defaultKeyAction(name);
         break;
+    }
     case SDL_KEYUP:
         if (suspended_) break;
         input().key(KeyEvent{KeyEvent::Phase::Up, keyName(e.key.keysym.sym)});

@@ -32,7 +32,8 @@ using FrameListener = std::function<void(const FrameEvent&)>;
 /// The app loop: 60 frames a second on the one clock. Each frame, in this order: window and touch
 /// events (and the input script) into input; timers due; transitions; frame listeners; the physics
 /// hook; the event queue; drawing and presenting (headless only when a screenshot is due); then the
-/// clock advances one frame. While suspended no frame runs and the clock stands still.
+/// clock advances one frame. While suspended no frame runs and the clock stands still. On Android a
+/// back key that no key listener takes leaves the app (exit), as the system's own back action does.
 class App {
   public:
     /// An app loop that has not started.
@@ -117,6 +118,7 @@ class App {
     void takeScreenshot();
     int fingerId(long long sdlFinger, bool allocate);
     void send(SystemEvent::Type type);
+    void defaultKeyAction(const std::string& keyName);
     void draw(std::uint64_t frame);
 
     ListenerList<SystemListener> systemListeners_;
