@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 using namespace platform;
@@ -353,6 +354,11 @@ TEST_F(DisplayTest, BlurSpreadsAnEdgeOnce) {
     // Far from the edge the picture stays as it was.
     EXPECT_EQ(display().pixel(1, 10), 0u);
     EXPECT_EQ(display().pixel(38, 10), rgb(255, 255, 255));
+    // Absurd sizes blur the whole picture, at once.
+    img->setFilter(Filter::blur(1e12, std::numeric_limits<double>::quiet_NaN()));
+    display().render();
+    EXPECT_GT(display().pixel(2, 10) & 0xff, 80u);
+    EXPECT_LT(display().pixel(37, 10) & 0xff, 175u);
 }
 
 TEST_F(DisplayTest, TurnedPicturesStayPutFromFrameToFrameAndFollowMoves) {
