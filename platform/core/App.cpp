@@ -72,7 +72,7 @@ void App::setInputScript(InputScript script) {
 
 void App::send(SystemEvent::Type type) {
     SystemEvent event{type};
-    logDebug("System", std::string("System event: ") + event.name());
+    log(LogLevel::Dump, "System", std::string("System event: ") + event.name());
     systemListeners_.each([&](SystemListener& l) { runGuarded(event.name(), [&] { l(event); }); });
 }
 
