@@ -1,5 +1,7 @@
 #include "platform/display/Renderer.hpp"
 
+#include "platform/core/Log.hpp"
+
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
@@ -254,7 +256,15 @@ SDL_Texture* Renderer::sdlTexture(Texture& tex) {
         }
     }
     t = SDL_CreateTextureFromSurface(sdl_, tex.surface_.get());
-    if (!t) return nullptr;
+    if (!t) {
+        // A picture past the renderer's largest texture would otherwise just stay blank.
+        if (!tex.uploadFailed_)
+            logWarning("Display", "cannot draw the picture " + (tex.key_.empty() ? "(unnamed)" : tex.key_) +
+                                      " of " + std::to_string(tex.surface_->w) + " x " +
+                                      std::to_string(tex.surface_->h) + " pixels: " + SDL_GetError());
+        tex.uploadFailed_ = true;
+        return nullptr;
+    }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     tex.handle_.reset(t);
