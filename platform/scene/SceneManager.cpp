@@ -148,10 +148,14 @@ void SceneManager::destroy(const std::string& name) {
     l->scene->releaseOwned();
     phase(*l, kDestroy, kDid, nullptr);
     l->scene->view_->removeSelf();
+    l->scene->view_->removeAll();
     if (name == overlay_) {
         overlay_.clear();
         input_->setModalBarrier(nullptr);
     }
+    // A change asked for by one of the scene's own listeners ends it while that listener still runs:
+    // the scene object itself goes at the next frame, outside every callback.
+    ended_.push_back(std::move(l));
 }
 
 void SceneManager::hideNow(const std::string& name, Scene* parent) {
@@ -363,6 +367,9 @@ void SceneManager::startEffect(std::shared_ptr<Group> entering, std::shared_ptr<
 }
 
 void SceneManager::update() {
+    auto ended = std::move(ended_);
+    ended_.clear();
+    ended.clear();
     if (!effect_) return;
     double k = (clock_->nowMs() - effect_->start) / effect_->duration;
     for (auto& t : effect_->tracks) {
@@ -392,6 +399,7 @@ void SceneManager::reset() {
     for (auto& name : names)
         destroy(name);
     live_.clear();
+    ended_.clear();
     factories_.clear();
     current_.clear();
     previous_.clear();

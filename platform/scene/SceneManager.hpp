@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -93,6 +94,7 @@ class SceneManager {
     double contentWidth_ = 569, contentHeight_ = 320;
     std::map<std::string, SceneFactory> factories_;
     std::map<std::string, std::unique_ptr<Live>> live_;
+    std::vector<std::unique_ptr<Live>> ended_; ///< destroyed scenes, deleted at the next update
     std::string current_, previous_, overlay_;
     std::string leaving_;  ///< the scene a scene change is taking off screen, until its effect ends
     std::string creating_; ///< the scene whose create phase is running

@@ -315,3 +315,44 @@ TEST_F(SceneManagerTest, AScreenClearingHiddenScreensWhileBuiltKeepsItself) {
     for (const char* line : {"X show did", "Y show did over X"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 }
+
+namespace {
+// A screen whose button leaves it and then goes on using the screen, as release handlers do.
+class Leaver : public Scene {
+  public:
+    static inline int alive = 0;
+    SceneManager* manager = nullptr;
+    std::string pressed;
+    Leaver() { ++alive; }
+    ~Leaver() override { --alive; }
+    void create(const SceneEvent&) override {
+        auto button = std::make_shared<DisplayObject>();
+        button->anchorX = button->anchorY = 0;
+        button->setWidth(100);
+        button->setHeight(100);
+        button->onTouch = [this](const TouchEvent& t) {
+            if (t.phase != TouchEvent::Phase::Ended) return true;
+            manager->gotoScene("A");
+            EXPECT_EQ(alive, 1) << "the screen is still there for the rest of its listener";
+            pressed = "left";
+            return true;
+        };
+        view().insert(button);
+    }
+};
+} // namespace
+
+TEST_F(SceneManagerTest, AScreenLeftFromItsOwnListenerIsDeletedAtTheNextFrame) {
+    manager.registerScene("L", [this] {
+        auto l = std::make_unique<Leaver>();
+        l->manager = &manager;
+        return l;
+    });
+    manager.gotoScene("L");
+    tapAt(50, 50);
+    EXPECT_EQ(manager.getSceneName("current"), "A");
+    EXPECT_EQ(manager.getScene("L"), nullptr);
+    EXPECT_EQ(Leaver::alive, 1);
+    advance(0);
+    EXPECT_EQ(Leaver::alive, 0);
+}
