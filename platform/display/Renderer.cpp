@@ -286,6 +286,21 @@ bool Renderer::offTarget(double x, double y, double w, double h, const Affine& m
 
 void Renderer::drawTexture(Texture& tex, const SDL_Rect* src, double x, double y, double w, double h,
                            const Affine& world, double alpha, const Color& tint) {
+    SDL_Rect inside;
+    if (src) {
+        // A frame reaching past its picture (a sheet described larger than its image) shows only the
+        // part that exists, where it would have stood.
+        SDL_Rect whole{0, 0, tex.pixelWidth(), tex.pixelHeight()};
+        if (!SDL_IntersectRect(src, &whole, &inside)) return;
+        if (!SDL_RectEquals(src, &inside)) {
+            double kx = w / src->w, ky = h / src->h;
+            x += (inside.x - src->x) * kx;
+            y += (inside.y - src->y) * ky;
+            w = inside.w * kx;
+            h = inside.h * ky;
+        }
+        src = &inside;
+    }
     if (offTarget(x, y, w, h, world)) {
         ++stats_.skipped;
         return;

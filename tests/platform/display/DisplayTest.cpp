@@ -231,6 +231,18 @@ TEST_F(DisplayTest, SheetFramesAndSpritesShowTheirPartOfThePicture) {
     display().render();
     EXPECT_EQ(sprite->frame(), 3);
     EXPECT_EQ(display().pixel(60, 60), rgb(0, 0, 255));
+    // A frame described past the picture's edge shows the part that exists, in its place.
+    ImageSheet::Options past;
+    past.frames = {{35, 5, 10, 10}};
+    auto over = newImage(&display().stage(), newImageSheet("sheet.png", past), 1);
+    over->x = 80;
+    over->y = 20;
+    over->alpha = 0.5;
+    display().render();
+    EXPECT_EQ(display().pixel(76, 16), rgb(128, 128, 128));
+    EXPECT_EQ(display().pixel(79, 19), rgb(128, 128, 128));
+    EXPECT_EQ(display().pixel(81, 16), 0u);
+    EXPECT_EQ(display().pixel(79, 21), 0u);
 }
 
 TEST_F(DisplayTest, HitTestsFollowTheShape) {
