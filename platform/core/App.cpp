@@ -89,6 +89,7 @@ void App::suspend() {
     mouseDown_ = false;
     std::fill(fingerIds_.begin(), fingerIds_.end(), -1);
     suspended_ = true;
+    suspendedAtEpoch_ = systemEpochSeconds();
     clock().setSuspended(true);
     send(SystemEvent::Type::ApplicationSuspend);
 }
@@ -97,6 +98,10 @@ void App::resume() {
     if (!suspended_ || exiting_) return;
     suspended_ = false;
     clock().setSuspended(false);
+    // Frames stood still while away, but the date went on: a window's "now" keeps up with the wall
+    // clock. Headless runs keep their dates reproducible.
+    if (!headless_)
+        clock().setStartEpoch(clock().startEpoch() + std::max(0.0, systemEpochSeconds() - suspendedAtEpoch_));
     send(SystemEvent::Type::ApplicationResume);
 }
 

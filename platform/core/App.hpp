@@ -60,7 +60,8 @@ class App {
     void start();
     /// Suspends: touches cancelled, applicationSuspend sent, frames and the clock stop.
     void suspend();
-    /// Resumes after a suspension: the clock runs again and applicationResume is sent.
+    /// Resumes after a suspension: the clock runs again and applicationResume is sent; in a window the
+    /// clock's date (`epochSeconds`) moves on by the time spent away.
     void resume();
     /// Sends applicationExit and ends `run`.
     void exit();
@@ -140,6 +141,7 @@ class App {
     bool exiting_ = false;
     bool started_ = false;
     std::uint64_t frameLimit_ = 0;
+    double suspendedAtEpoch_ = 0; ///< wall-clock seconds when the last suspension began
 };
 
 /// The process app loop.
