@@ -270,6 +270,15 @@ TEST_F(DisplayTest, HitTestsFollowTheShape) {
     auto c2 = newCircle(g.get(), 10, 0, 5);
     EXPECT_TRUE(c2->hitTest(50, 20)); // (10, 0) scaled by 2 and turned a quarter: (0, 20)
     EXPECT_FALSE(c2->hitTest(70, 0));
+    // Shrunk to nothing (a button popping in from scale 0), no shape is under any point.
+    auto line = newLine(&stage, 10, 10, 90, 90);
+    for (DisplayObject* o :
+         {static_cast<DisplayObject*>(circle.get()), static_cast<DisplayObject*>(box.get()),
+          static_cast<DisplayObject*>(tri.get()), static_cast<DisplayObject*>(line.get())}) {
+        o->xScale = 0;
+        EXPECT_FALSE(o->hitTest(90, 5)) << o->name;
+        EXPECT_FALSE(o->hitTest(50, 50)) << o->name;
+    }
 }
 
 TEST_F(DisplayTest, RemovedObjectsAreNotDrawn) {
