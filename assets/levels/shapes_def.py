@@ -67,10 +67,20 @@ def car(name):
     floor = 2 * (damper + radius - 20)  # stored scale
     squash = min(1.0, floor / lowest)
     out = []
-    for fid, density, friction, verts in FIRETRUCK:
+    for i, (fid, density, friction, verts) in enumerate(FIRETRUCK):
+        verts = END_SENSORS.get(i, verts)
         pts = [(x * sx, y * sy * (squash if y > 0 else 1.0)) for x, y in verts]
         out.append(fixture(fid, density, friction, pts, sensor=bool(fid)))
     return out
+
+
+# The last "front" and "rear" sensors (the ones the car listens to) reach up each end to the top
+# corner, a little outside the body: a car come to rest standing on its nose or tail touches the
+# ground there, and with the lower half alone it would stay standing for good.
+END_SENSORS = {
+    6: [(161, 75.5), (144, -44), (170, 22.5), (170, 99.5)],
+    9: [(-170, 99.5), (-170, 22.5), (-146, -44), (-161, 75.5)],
+}
 
 
 def ramp():

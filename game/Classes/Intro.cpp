@@ -45,7 +45,9 @@ IntroLook standardIntroLook(std::function<void()> gotoMenu) {
     auto channel = std::make_shared<int>(0);
     look.loadSound = [sound](const std::string& file) { *sound = platform::audio().loadSound(file); };
     look.playSound = [sound, channel] {
-        *channel = platform::audio().play(*sound, platform::audio().findFreeChannel(2));
+        // With every channel from 2 up busy the splash stays silent rather than take the music's channel.
+        if (const int free = platform::audio().findFreeChannel(2))
+            *channel = platform::audio().play(*sound, free);
     };
     look.stopSound = [sound, channel] {
         if (*channel) platform::audio().stop(*channel);

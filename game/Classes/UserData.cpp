@@ -300,6 +300,17 @@ void apply(const json& data) {
     raceCount = readInt(data, "raceCount").value_or(0);
     addPackCarsAndDrivers();
     loadOwned(data);
+    // A choice the catalogue no longer has (a damaged file, a pack gone) would refuse every race.
+    if (!CarConfig.cars.empty() && !CarConfig.car(carIndex)) {
+        LOGGER.warning(kTag,
+                       "Saved car " + std::to_string(carIndex) + " is not in the catalogue, car 1 chosen");
+        carIndex = 1;
+    }
+    if (!CarConfig.drivers.empty() && !CarConfig.driver(driverIndex)) {
+        LOGGER.warning(kTag, "Saved driver " + std::to_string(driverIndex) +
+                                 " is not in the catalogue, driver 1 chosen");
+        driverIndex = 1;
+    }
 }
 
 void moveAside(const platform::fs::Path& file, const std::string& why) {

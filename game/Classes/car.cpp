@@ -511,13 +511,11 @@ void car::jump() {
     race::JumpPlan plan = race::jumpPlan(in);
     chassisBody->applyLinearImpulse(0, plan.force, plan.pointX, plan.pointY);
     if (!isPlayer) return;
-    char tilt[32];
-    std::snprintf(tilt, sizeof tilt, "%.2f", std::floor(plan.tilt * 100) / 100);
     LOGGER.dump("Game", "Jump variables:");
     LOGGER.dump("Game", "  Car:             " + entry_->name);
     LOGGER.dump("Game", "  Velocity:        " + race::formatNumber(plan.v));
     LOGGER.dump("Game", "  TravelDir:       " + plan.travelDir);
-    LOGGER.dump("Game", std::string("  Tilt:            ") + tilt);
+    LOGGER.dump("Game", "  Tilt:            " + race::formatNumber(std::floor(plan.tilt * 100) / 100));
     LOGGER.dump("Game", "  CarState:        " + plan.state);
     LOGGER.dump("Game", std::string("  isDownhill:      ") + (plan.isDownhill ? "true" : "false"));
     LOGGER.dump("Game", "  Force: " + race::formatNumber(plan.force));
@@ -541,6 +539,11 @@ void car::reset(double angle) {
     chassisBody->setPosition(pos.x, pos.y - chassisRecord->resetHeight);
     chassisBody->setRotation(angle);
     if (driverBody) driverBody->setRotation(0);
+    // A car lying still has fallen asleep, and moving a body does not wake it: left asleep it would hang
+    // in the air where it was put.
+    for (auto* b :
+         {chassisBody.get(), frontWheelBody.get(), rearWheelBody.get(), maskBody.get(), driverBody.get()})
+        if (b) b->setAwake(true);
 }
 
 void car::onContact(race::CarPart part, const ph::Collision& col) {

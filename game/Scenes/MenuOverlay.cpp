@@ -1,6 +1,7 @@
 #include "Scenes/MenuOverlay.hpp"
 
 #include "platform/audio/Audio.hpp"
+#include "platform/core/App.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Shapes.hpp"
@@ -16,6 +17,10 @@ void MenuOverlay::create(const platform::SceneEvent& e) {
         if (auto* fn = std::any_cast<OnClose>(e.extra)) onClose_ = *fn;
     }
     platform::audio().pause(5); // the engine loop
+    // Coming back to the app resumes every channel; the engine stays quiet while the race is paused.
+    own(platform::app().addSystemListener([](const platform::SystemEvent& s) {
+        if (s.type == platform::SystemEvent::Type::ApplicationResume) platform::audio().pause(5);
+    }));
     const double w = platform::display().contentWidth(), h = platform::display().contentHeight();
     platform::Group& g = view();
     // Nothing behind the overlay can be touched.

@@ -19,6 +19,7 @@ namespace {
 constexpr double kWindowWidth = 284, kWindowHeight = 270;
 constexpr double kKeyWidth = 50, kKeyHeight = 46, kKeyStepX = 84, kKeyStepY = 59;
 constexpr double kFadeMs = 400;
+constexpr double kHeadingTop = 10, kQuestionGap = 6, kPadMargin = 14;
 } // namespace
 
 void ParentLock::create(const platform::SceneEvent&) {
@@ -38,15 +39,24 @@ void ParentLock::create(const platform::SceneEvent&) {
     window->onTouch = [](const platform::TouchEvent&) { return true; };
     double top = cy - kWindowHeight / 2;
 
-    auto heading = platform::newText({&v, Translation::getString(30), cx, top + 26, kWindowWidth - 60,
-                                      "DoodleRound", 20, platform::TextAlign::Center});
-    heading->setFillColor(0);
-    auto question = platform::newText(
-        {&v, gate_.question(), cx, top + 58, 0, "DoodleRound", 16, platform::TextAlign::Center});
-    question->setFillColor(0);
+    // Laid out from the window's top down: a long heading wraps downwards and pushes the question down,
+    // never up out of the window or over the question.
+    heading_ = platform::newText({&v, Translation::getString(30), cx, top + kHeadingTop, kWindowWidth - 60,
+                                  "DoodleRound", 20, platform::TextAlign::Center});
+    heading_->anchorY = 0;
+    heading_->y = top + kHeadingTop;
+    heading_->setFillColor(0);
+    // Two lines at most, so the pad keeps its room: a longer heading is set smaller until it fits.
+    for (double size = 19; heading_->numLines() > 2 && size >= 12; --size)
+        heading_->setFontSize(size);
+    question_ =
+        platform::newText({&v, gate_.question(), cx, 0, 0, "DoodleRound", 16, platform::TextAlign::Center});
+    question_->anchorY = 0;
+    question_->y = heading_->y + heading_->height() + kQuestionGap;
+    question_->setFillColor(0);
 
-    // The pad: rows 1 2 3 / 4 5 6 / 7 8 9, centred across, in the window's lower part.
-    double gridY = cy + 50;
+    // The pad: rows 1 2 3 / 4 5 6 / 7 8 9, centred across, its bottom row clear of the window's edge.
+    double gridY = cy + kWindowHeight / 2 - kPadMargin - kKeyHeight / 2 - kKeyStepY;
     for (int digit = 1; digit <= 9; ++digit) {
         int row = (digit - 1) / 3, col = (digit - 1) % 3;
         double x = cx + (col - 1) * kKeyStepX, y = gridY + (row - 1) * kKeyStepY;

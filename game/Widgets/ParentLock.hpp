@@ -1,6 +1,7 @@
 #pragma once
 #include "Widgets/ParentGate.hpp"
 #include "platform/core/Listeners.hpp"
+#include "platform/display/Text.hpp"
 #include "platform/scene/Scene.hpp"
 
 #include <memory>
@@ -24,12 +25,16 @@ class ParentLock : public platform::Scene {
     /// The key objects, digits 1 to 9 in order, and the close image (tests touch them).
     const std::vector<std::shared_ptr<platform::DisplayObject>>& keys() const { return keys_; }
     const std::shared_ptr<platform::DisplayObject>& closeButton() const { return close_; }
+    /// The heading and the question (tests check where they stand).
+    const std::shared_ptr<platform::TextObject>& heading() const { return heading_; }
+    const std::shared_ptr<platform::TextObject>& question() const { return question_; }
 
   private:
     void answer(int digit);
     ParentGate gate_;
     std::vector<std::shared_ptr<platform::DisplayObject>> keys_;
     std::shared_ptr<platform::DisplayObject> close_;
+    std::shared_ptr<platform::TextObject> heading_, question_;
     platform::TimerHandle timeout_;
     platform::ListenerHandle backKey_;
 };

@@ -88,6 +88,11 @@ std::shared_ptr<Toast> createToast(const std::string& text, std::function<void()
     toast->bg = s.look.background ? s.look.background(s.layer.contentWidth, toast->height_)
                                   : blackBanner(s.layer.contentWidth, toast->height_);
     toast->messageText = s.look.text ? s.look.text(text, 20) : whiteLine(text, 20);
+    // One line always: a text wider than the banner (a long German notice on a tablet) is set smaller,
+    // never cut off at the screen's edges.
+    const double room = s.layer.contentWidth - 2 * toastMessagingService::kTextMargin;
+    if (const double w = toast->messageText->width(); w > room && room > 0)
+        toast->messageText->xScale = toast->messageText->yScale = room / w;
     // The banner's group origin is its top edge, centred across.
     toast->bg->y = toast->messageText->y = toast->height_ / 2;
     toast->messageGroup->insert(toast->bg);

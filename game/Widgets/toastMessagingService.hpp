@@ -50,6 +50,7 @@ namespace toastMessagingService {
 inline constexpr double toastDuration = 2000; ///< from showDialogue to the start of the slide-up, ms
 inline constexpr double toastFade = 500;      ///< the slide-down and the slide-up, ms
 inline constexpr double kOverdueMs = toastDuration + toastFade + 100;
+inline constexpr double kTextMargin = 10; ///< the least room left and right of the text
 
 /// Where banners are drawn: a layer above every screen, and the content size they span.
 struct Layer {

@@ -1,5 +1,6 @@
 #include "platform/audio/Audio.hpp"
 
+#include "platform/audio/RecordingAudio.hpp"
 #include "platform/audio/SdlAudio.hpp"
 #include "platform/core/EventQueue.hpp"
 #include "platform/core/Log.hpp"
@@ -76,12 +77,25 @@ std::unique_ptr<Audio>& slot() {
     static std::unique_ptr<Audio> a;
     return a;
 }
+bool& closedForGood() {
+    static bool closed = false;
+    return closed;
+}
 } // namespace
 
 Audio& audio() {
     auto& a = slot();
-    if (!a) a = std::make_unique<SdlAudio>();
+    // After the close at exit, whatever is torn down last talks to a silent backend rather than
+    // opening the device again.
+    if (!a)
+        a = closedForGood() ? std::unique_ptr<Audio>(std::make_unique<RecordingAudio>(false))
+                            : std::make_unique<SdlAudio>();
     return *a;
+}
+
+void closeAudio() {
+    closedForGood() = true;
+    slot().reset();
 }
 
 std::unique_ptr<Audio> setAudio(std::unique_ptr<Audio> replacement) {

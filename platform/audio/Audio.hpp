@@ -138,8 +138,10 @@ class Audio {
 
 /// The process audio (SDL2_mixer, silent when no device opens) unless a test installed another.
 Audio& audio();
-/// Installs an audio backend (tests: the recorder) and returns the one it replaces. The app installs
-/// none (nullptr) before it shuts SDL down, so that the device closes first.
+/// Installs an audio backend (tests: the recorder) and returns the one it replaces.
 std::unique_ptr<Audio> setAudio(std::unique_ptr<Audio> replacement);
+/// Closes the device for the rest of the process; later calls reach a silent backend. The app calls it
+/// when its loop ends, before SDL shuts down, while everything the mixer's callbacks reach still lives.
+void closeAudio();
 
 } // namespace platform

@@ -35,8 +35,9 @@ class SdlClip : public SoundClip {
     Mix_Music* music_ = nullptr;
 };
 
+// Null for a handle another backend loaded (a test that swapped backends while a screen held sounds).
 const SdlClip* asClip(const Sound& s) {
-    return static_cast<const SdlClip*>(s.get());
+    return dynamic_cast<const SdlClip*>(s.get());
 }
 
 // Runs on the mixer thread with the channel's unpitched samples in `stream`; writes the same sound read
@@ -183,7 +184,8 @@ int SdlAudio::play(const Sound& sound, const PlayOptions& options) {
         refuse(options, sound);
         return 0;
     }
-    if (!open_ || !sound || !sound->isLoaded()) {
+    const SdlClip* clip = asClip(sound);
+    if (!open_ || !clip || !sound->isLoaded()) {
         refuse(options, sound);
         return 0;
     }
@@ -195,7 +197,6 @@ int SdlAudio::play(const Sound& sound, const PlayOptions& options) {
     }
     settle(c);
     if (channels_[c].active) stop(c);
-    const SdlClip* clip = asClip(sound);
     if (sound->isStream()) {
         if (musicChannel_) stop(musicChannel_);
         Mix_VolumeMusic(mixVolume(effectiveVolume(c)));

@@ -1,5 +1,6 @@
 // The app loop's link to the display lives apart from the loop itself, so that tests of the loop,
 // scenes and input can run on any group without bringing up a screen.
+#include "platform/audio/Audio.hpp"
 #include "platform/core/App.hpp"
 
 #include "platform/core/Device.hpp"
@@ -105,6 +106,7 @@ int runMain(int argc, const char* const* argv, const std::function<bool(const Op
         std::fputs((a.statusLine() + "\n").c_str(), stdout);
         std::fflush(stdout);
     }
+    closeAudio();
     display().shutdown();
     return code;
 }

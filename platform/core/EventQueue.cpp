@@ -32,7 +32,9 @@ std::size_t EventQueue::pending() const {
 }
 
 EventQueue& eventQueue() {
-    static EventQueue q;
+    // Never destroyed: a worker thread (the mixer's callback, a lookup) may still post while the
+    // process's statics are torn down at exit.
+    static EventQueue& q = *new EventQueue;
     return q;
 }
 

@@ -10,6 +10,31 @@ namespace platform {
 
 namespace {
 
+// Our tree is built and freed by recursion, so a hostile file nested thousands deep would overflow the
+// stack; a tileset is a handful of levels deep.
+constexpr int kMaxDepth = 256;
+
+int depthOf(const pugi::xml_node& root) {
+    int deepest = 0, depth = 0;
+    pugi::xml_node n = root;
+    while (n) {
+        if (n.type() == pugi::node_element && depth + 1 > deepest) deepest = depth + 1;
+        if (deepest > kMaxDepth) return deepest;
+        if (n.first_child()) {
+            n = n.first_child();
+            ++depth;
+            continue;
+        }
+        while (n && n != root && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+        }
+        if (!n || n == root) break;
+        n = n.next_sibling();
+    }
+    return deepest;
+}
+
 XmlNode convert(const pugi::xml_node& n) {
     XmlNode out;
     out.name = n.name();
@@ -35,6 +60,11 @@ XmlResult fromDocument(const pugi::xml_document& doc, const pugi::xml_parse_resu
     pugi::xml_node root = doc.document_element();
     if (!root) {
         r.error = what + ": no document element";
+        logWarning("Files", "XML " + r.error);
+        return r;
+    }
+    if (depthOf(root) > kMaxDepth) {
+        r.error = what + ": elements nested deeper than " + std::to_string(kMaxDepth);
         logWarning("Files", "XML " + r.error);
         return r;
     }

@@ -96,6 +96,9 @@ HttpRequest CurlNetwork::start(const std::string& url, const std::string& method
     CURL* e = t->easy = curl_easy_init();
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    // Ending a transfer whose name lookup still hangs (time-out or cancel) would otherwise wait for the
+    // lookup thread on the event thread; this leaves the thread to finish and free itself.
+    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");

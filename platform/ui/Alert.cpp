@@ -6,6 +6,7 @@
 #include "platform/display/Display.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/display/Text.hpp"
+#include "platform/input/Input.hpp"
 
 #include <algorithm>
 
@@ -16,6 +17,7 @@ struct Alerts::Open {
     Callback callback;
     std::shared_ptr<int> token = std::make_shared<int>(0);
     std::shared_ptr<Group> layer;
+    ListenerHandle keys;
 };
 
 bool AlertHandle::active() const {
@@ -93,12 +95,25 @@ AlertHandle Alerts::show(const AlertInfo& info, Callback callback) {
         alert->layer = buildLayer(info, [this, weak](int index) {
             if (auto a = weak.lock()) finish(a, index);
         });
+    // Modal for keys too, newest alert first: the back key cancels it, as the system's own alert does, and
+    // no key reaches the screen beneath.
+    alert->keys = input().addKeyListener([this, weak](const KeyEvent& e) {
+        auto a = weak.lock();
+        if (!a) return false;
+        if (e.phase == KeyEvent::Phase::Down && e.keyName == "back") finish(a, 0);
+        return true;
+    });
     if (responder_) {
         if (auto index = responder_(info)) {
             int chosen = *index;
-            eventQueue().post([this, weak, chosen] {
-                if (auto a = weak.lock()) finish(a, chosen);
-            });
+            if (chosen < 1 || chosen > static_cast<int>(info.buttons.size())) {
+                // Callers act on the buttons they offered; an answer beyond them is no answer.
+                logWarning("Alert", "no button " + std::to_string(chosen) + " on \"" + info.title + "\"");
+            } else {
+                eventQueue().post([this, weak, chosen] {
+                    if (auto a = weak.lock()) finish(a, chosen);
+                });
+            }
         }
     }
     return AlertHandle(alert->token);
@@ -108,6 +123,7 @@ void Alerts::finish(std::shared_ptr<Open> alert, int index) {
     auto it = std::find(open_.begin(), open_.end(), alert);
     if (it == open_.end()) return;
     open_.erase(it);
+    alert->keys.remove();
     if (alert->layer) alert->layer->removeSelf();
     alert->token.reset();
     if (alert->callback) alert->callback(index);
@@ -139,8 +155,10 @@ std::vector<AlertInfo> Alerts::open() const {
 }
 
 void Alerts::reset() {
-    for (auto& a : open_)
+    for (auto& a : open_) {
+        a->keys.remove();
         if (a->layer) a->layer->removeSelf();
+    }
     open_.clear();
     history_.clear();
     responder_ = nullptr;

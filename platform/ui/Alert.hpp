@@ -27,8 +27,9 @@ class AlertHandle {
     std::weak_ptr<int> token_;
 };
 
-/// Native-style alerts, drawn by the game as a modal layer above everything. The callback gets the
-/// 1-based index of the button chosen, or 0 when the alert was cancelled.
+/// Native-style alerts, drawn by the game as a modal layer above everything; while one is open no key
+/// reaches the screens, and the back key cancels it. The callback gets the 1-based index of the button
+/// chosen, or 0 when the alert was cancelled.
 class Alerts {
   public:
     using Callback = std::function<void(int index)>;

@@ -63,7 +63,8 @@ double ScrollView::clampY(double y) const {
 
 void ScrollView::scrollToPosition(double x, double y, double timeMs, std::function<void()> onComplete) {
     glide_.cancel();
-    double tx = clampX(x), ty = clampY(y);
+    // Callers place the content exactly (a tile 20 from the left edge), even past the last tile.
+    double tx = x, ty = y;
     if (timeMs <= 0) {
         content_->x = tx;
         content_->y = ty;
@@ -129,10 +130,12 @@ bool ScrollView::handle(const TouchEvent& e) {
         bool wasDragging = dragging_;
         dragging_ = false;
         touchId_ = -1;
-        // A flick glides on for a moment, as far as a third of a second of its speed carries it.
+        // A flick glides on for a moment, as far as a third of a second of its speed carries it; a finger
+        // that stood still before it lifted has no speed left.
+        if (clock().nowMs() - lastTime_ > 100) velX_ = velY_ = 0;
         if (wasDragging && (std::abs(velX_) > 0.05 || std::abs(velY_) > 0.05)) {
-            double gx = horizontalLocked() ? content_->x : content_->x + velX_ * 300;
-            double gy = verticalLocked() ? content_->y : content_->y + velY_ * 300;
+            double gx = horizontalLocked() ? content_->x : clampX(content_->x + velX_ * 300);
+            double gy = verticalLocked() ? content_->y : clampY(content_->y + velY_ * 300);
             scrollToPosition(gx, gy, 400);
         }
         return true;

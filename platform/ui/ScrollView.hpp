@@ -28,7 +28,8 @@ class ScrollView : public Group {
     /// The content's offset: 0, 0 at the start, negative once scrolled right or down.
     double contentX() const { return content_->x; }
     double contentY() const { return content_->y; }
-    /// Moves the content to an offset (clamped), at once or over `timeMs`.
+    /// Moves the content to exactly this offset, at once or over `timeMs`; a drag brings an offset past
+    /// the content's reach back within it.
     void scrollToPosition(double x, double y, double timeMs = 0, std::function<void()> onComplete = {});
     /// Locks or unlocks scrolling in a direction.
     void setHorizontalLocked(bool locked) { hLocked_ = locked; }

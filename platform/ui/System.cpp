@@ -4,6 +4,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
@@ -35,9 +36,11 @@ bool SystemServices::openURL(const std::string& url) {
         logWarning("System", "xdg-open could not be started");
         return true;
     }
-    // Reap it without waiting on the event thread: xdg-open returns at once after handing over.
-    int status = 0;
-    waitpid(pid, &status, WNOHANG);
+    // Reap it off the event thread whenever it ends, so that no finished opener stays behind as a zombie.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
     return true;
 }
 

@@ -78,7 +78,12 @@ void CarContacts::contact(CarPart part, int fixture, const Touched& other, Phase
 }
 
 void CarContacts::flipContact(const std::string& sensor, double now) {
-    if (!gate_.accept(carIndex_, now)) return;
+    if (!gate_.accept(carIndex_, now)) {
+        // A bounce lifts the sensor off the ground, which calls the recovery off, and sets it down again
+        // within the gate's time: with no recovery under way the car would lie there for good.
+        if (flipTimer_) return;
+        gate_.note(carIndex_, now);
+    }
     recoveryAngle_ = recoveryAngle(sensor);
     if (isPlayer_) canFlip_ = true;
     // A car rocking on its roof touches again and again; the recovery already under way stands, so the

@@ -55,6 +55,8 @@ bool isFlipRotation(double rotation);
 class FlipGate {
   public:
     bool accept(int carIndex, double now);
+    /// Counts a contact as accepted at `now` without the gate's test.
+    void note(int carIndex, double now) { last_[carIndex] = now; }
     void reset() { last_.clear(); }
 
   private:

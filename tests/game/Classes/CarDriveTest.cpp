@@ -342,3 +342,29 @@ TEST_F(CarDrive, TwoRunsWithTheSameInputsEndInTheSameChassisPositionToTheLastBit
     EXPECT_EQ(std::bit_cast<std::uint64_t>(a.rotation), std::bit_cast<std::uint64_t>(b.rotation));
     EXPECT_GT(a.x, 1000) << "the run went somewhere";
 }
+
+// A car that comes to rest standing on its nose or tail touches the ground with an end sensor and is put
+// back. The firetruck keeps the outline it was drawn with, whose end sensors cover only the lower half of
+// each end, so it is not among these.
+TEST_F(CarDrive, ACarStandingOnEitherEndIsPutBack) {
+    for (int carIndex : {1, 2, 4, 5, 6}) {
+        for (double rotation : {-115.0, -110.0, -100.0, 100.0, 110.0, 115.0}) {
+            SCOPED_TRACE("car " + std::to_string(carIndex) + " at " + std::to_string(rotation));
+            Track t("flat.json");
+            car* c = t.add(carIndex);
+            ASSERT_NE(c, nullptr);
+            const auto& e = c->entry();
+            const double x = 1200, y = 640, a = rotation * M_PI / 180;
+            c->setPosition(x, y);
+            c->chassisBody->setRotation(rotation);
+            auto place = [&](ph::Body& wheel, double dx, double dy) {
+                wheel.setPosition(x + dx * std::cos(a) - dy * std::sin(a),
+                                  y + dx * std::sin(a) + dy * std::cos(a));
+            };
+            place(*c->frontWheelBody, e.wheelDistance, e.damperLength);
+            place(*c->rearWheelBody, -e.wheelDistance, e.damperLength);
+            EXPECT_TRUE(t.runUntil(10, [&] { return t.onBothWheels(*c) && t.clock.nowMs() > 4000; }))
+                << "still at rotation " << c->rotation();
+        }
+    }
+}

@@ -122,6 +122,13 @@ const Fixture kFixtures[] = {
          EXPECT_EQ(UUID.size(), 36u) << "a fresh id replaces one that is not text";
      },
      "kept"},
+    {"a car and driver the catalogue lacks", R"({"carIndex": 99, "driverIndex": -3, "gems": 5})",
+     [] {
+         EXPECT_EQ(carIndex, 1) << "otherwise every race is refused";
+         EXPECT_EQ(driverIndex, 1);
+         EXPECT_EQ(gems, 5);
+     },
+     "kept"},
     {"progress without a gem list", kNoGemList,
      [] {
          EXPECT_EQ(numberOfLaunches, 9);

@@ -1,6 +1,7 @@
 #include "Widgets/ParentLock.hpp"
 
 #include "Configs/CoreConfig.hpp"
+#include "Configs/TranslationConfig.hpp"
 #include "game/Classes/GameTestEnv.hpp"
 #include "platform/anim/Timer.hpp"
 #include "platform/anim/Transition.hpp"
@@ -117,6 +118,26 @@ TEST_F(ParentLockTest, AndroidBackClosesAndLeavesTheKeyToOthers) {
     runMs(450);
     EXPECT_EQ(overlay(), "");
     EXPECT_EQ(actions, 0);
+}
+
+TEST_F(ParentLockTest, HeadingQuestionAndPadStayInsideTheWindowInEveryLanguage) {
+    ASSERT_TRUE(TranslationConfig::load());
+    // The longest headings wrap to three lines at full size; the shortest fit on one.
+    for (const char* language : {"en", "nl", "de", "pl", "fr", "ja", "ar"}) {
+        SCOPED_TRACE(language);
+        currentLocaleShort = language;
+        ParentLock& gate = open();
+        const double cy = platform::display().contentHeight() / 2, top = cy - 135, bottom = cy + 135;
+        const auto heading = gate.heading()->contentBounds(), question = gate.question()->contentBounds();
+        EXPECT_GE(heading.yMin, top) << "the heading stays inside the window";
+        EXPECT_LE(gate.heading()->numLines(), 2);
+        EXPECT_GE(question.yMin, heading.yMax) << "the question stands below the heading";
+        EXPECT_LE(question.yMax, gate.keys().front()->contentBounds().yMin) << "and above the pad";
+        EXPECT_LE(gate.keys().back()->contentBounds().yMax, bottom - 10)
+            << "the pad clears the window's edge";
+        touch(gate.closeButton());
+        runMs(450);
+    }
 }
 
 } // namespace game::test

@@ -3,6 +3,7 @@
 #include "game/Classes/GameTestEnv.hpp"
 #include "platform/anim/Timer.hpp"
 #include "platform/anim/Transition.hpp"
+#include "platform/display/Shapes.hpp"
 
 namespace game::test {
 
@@ -115,6 +116,18 @@ TEST_F(ToastTest, AToastWhoseLayerWentIsGoneAndTheCheckStops) {
 TEST_F(ToastTest, SmallUiMakesALowerBanner) {
     reduceSize = true;
     EXPECT_EQ(tms::createMessage("x")->bannerHeight(), 32);
+}
+
+TEST_F(ToastTest, ATextWiderThanTheBannerIsSetSmallerToFitOnItsLine) {
+    // The text stands in as a box of the width it would measure.
+    tms::setLook({{}, [](const std::string& text, double) {
+                      return platform::newRect(nullptr, 0, 0, text == "long" ? 920 : 200, 24);
+                  }});
+    auto longer = tms::createMessage("long");
+    EXPECT_NEAR(longer->messageText->width() * longer->messageText->xScale, 480 - 2 * tms::kTextMargin, 1e-9);
+    EXPECT_EQ(longer->messageText->xScale, longer->messageText->yScale) << "shrunk, not squeezed";
+    EXPECT_EQ(tms::createMessage("short")->messageText->xScale, 1);
+    tms::setLook({});
 }
 
 } // namespace game::test

@@ -107,6 +107,25 @@ TEST_F(Contacts, ASensorLeavingTheGroundCancelsTheRecovery) {
     EXPECT_TRUE(recovered.empty());
 }
 
+TEST_F(Contacts, ASensorBouncingBackWithinTheGateStillGetsTheCarPutBack) {
+    auto car = make(true);
+    // On its side: the rear sensor lands, bounces off (the recovery is called off) and lands again 80 ms
+    // later, inside the 300 ms gate, and stays down.
+    car->contact(CarPart::Chassis, 10, ground, P::Began, 250, timers.t);
+    timers.advance(20);
+    car->contact(CarPart::Chassis, 10, ground, P::Ended, 250, timers.t);
+    EXPECT_FALSE(car->recoveryPending());
+    timers.advance(80);
+    car->contact(CarPart::Chassis, 10, ground, P::Began, 252, timers.t);
+    EXPECT_TRUE(car->recoveryPending()) << "nothing else would put it back";
+    // A second car of the same index that tips over now has no recovery of its own under way either.
+    auto other = make(false);
+    other->contact(CarPart::Chassis, 8, ground, P::Began, 180, timers.t);
+    EXPECT_TRUE(other->recoveryPending());
+    timers.advance(3000);
+    EXPECT_EQ(recovered, (std::vector<double>{50, 0}));
+}
+
 TEST_F(Contacts, ACarRockingOnItsRoofIsStillPutBackThreeSecondsAfterItLanded) {
     auto car = make(true);
     // On its roof across two ground pieces: the roof touches one, then the next, then leaves the first.

@@ -1,5 +1,6 @@
 #include "Classes/car.hpp"
 #include "Classes/Globals.hpp"
+#include "Classes/Logger.hpp"
 #include "Classes/Race/PlatformTimers.hpp"
 #include "Configs/CarConfig.hpp"
 #include "platform/core/Clock.hpp"
@@ -137,7 +138,23 @@ TEST_F(CarWorld, LandsDrivesAndJumpsOncePerLanding) {
     }
     EXPECT_GT(c->x(), x0 + 200) << "two seconds of driving right";
     EXPECT_GT(c->vx(), 100);
+    std::vector<std::string> lines;
+    LOGGER.setConsole([&](std::string_view line) { lines.emplace_back(line); });
+    LOGGER.setLogLevel(LogLevel::Dump);
+    c->chassisBody->setRotation(36); // tilt 0.1, right and downhill on the level, over 300 px/s
     c->jump();
+    LOGGER.setLogLevel(LogLevel::Log);
+    LOGGER.setConsole({});
+    // The jump's facts, one line each; the velocity depends on the run.
+    const std::vector<std::string> want = {"Jump variables:",         "  Car:             icecreamtruck",
+                                           "  Velocity:        ",     "  TravelDir:       right",
+                                           "  Tilt:            0.1 ", "  CarState:        Small angle",
+                                           "  isDownhill:      true", "  Force: -300 ",
+                                           "  OrigForceOffset: 12 ",  "  ForceOffset:     -9 ",
+                                           "--------------"};
+    ASSERT_EQ(lines.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_NE(lines[i].find("[Game] " + want[i]), std::string::npos) << lines[i];
     EXPECT_FALSE(c->isCarOnGround());
     steps(5);
     EXPECT_LT(c->getSpeed().y, 0) << "the jump pushes up";
@@ -167,7 +184,11 @@ TEST_F(CarWorld, TheRecoveryLiftsTheChassisAndTurnsItToTheSensorsAngle) {
     for (double angle : {0.0, 50.0, -40.0}) {
         c->setPosition(800, 300);
         c->chassisBody->setRotation(170);
+        // A car lying still falls asleep; the recovery must wake it or it hangs where it was put.
+        for (auto* b : {c->chassisBody.get(), c->frontWheelBody.get(), c->rearWheelBody.get()})
+            b->setAwake(false);
         c->reset(angle);
+        EXPECT_TRUE(c->chassisBody->isAwake() && c->frontWheelBody->isAwake() && c->rearWheelBody->isAwake());
         EXPECT_NEAR(c->chassisBody->rotation(), angle, 1e-4); // Box2D keeps floats
         EXPECT_NEAR(c->chassisBody->position().y, 300 - c->chassisRecord->resetHeight, 1e-4);
     }

@@ -352,6 +352,38 @@ TEST_F(RaceScene, EngineLoopFollowsTheSpeedAndPausesWithTheOverlay) {
     platform::setAudio(std::move(previous));
 }
 
+TEST_F(RaceScene, TheEngineStaysQuietBehindTheOverlayWhenTheAppComesBack) {
+    auto recorder = std::make_unique<platform::RecordingAudio>(false);
+    platform::RecordingAudio* audio = recorder.get();
+    auto previous = platform::setAudio(std::move(recorder));
+    // As start-up does: every channel comes back with the app.
+    auto resumeAll = platform::app().addSystemListener([](const platform::SystemEvent& e) {
+        if (e.type == platform::SystemEvent::Type::ApplicationResume) platform::audio().resume(0);
+    });
+    startRace();
+    platform::app().runFrames(122);
+    platform::input().touch(platform::TouchEvent::Phase::Began, 36.4, 36.4, 1);
+    platform::input().touch(platform::TouchEvent::Phase::Ended, 36.4, 36.4, 1);
+    platform::app().runFrames(2);
+    ASSERT_EQ(platform::sceneManager().getSceneName("overlay"), "Scenes.MenuOverlay");
+    platform::app().suspend();
+    platform::app().resume();
+    EXPECT_TRUE(audio->isPaused(5)) << "the race is still paused";
+    const double cx = platform::display().contentWidth() / 2 + 100,
+                 cy = platform::display().contentHeight() / 2;
+    platform::input().touch(platform::TouchEvent::Phase::Began, cx, cy, 2);
+    platform::input().touch(platform::TouchEvent::Phase::Ended, cx, cy, 2);
+    platform::app().runFrames(1);
+    EXPECT_FALSE(audio->isPaused(5));
+    platform::app().suspend();
+    platform::app().resume();
+    EXPECT_FALSE(audio->isPaused(5)) << "once resumed, the app's return leaves the engine on";
+    resumeAll.remove();
+    Manager::onPauseClose("quit");
+    platform::app().runFrames(5);
+    platform::setAudio(std::move(previous));
+}
+
 TEST_F(RaceScene, FinishedRacesReportTheRestartsSinceTheLastQuit) {
     db_idV2 = 42;
     std::vector<std::string> sent, submitted;

@@ -1,4 +1,5 @@
 #include "platform/audio/SdlAudio.hpp"
+#include "platform/audio/RecordingAudio.hpp"
 #include "platform/core/EventQueue.hpp"
 #include "platform/core/Log.hpp"
 
@@ -201,6 +202,8 @@ TEST(SdlAudio, ChannelsPauseStopAndCompleteLikeTheRecorder) {
     Sound missing = a.loadSound((wav.parent_path() / "nothere.wav").string());
     EXPECT_FALSE(missing->isLoaded());
     EXPECT_EQ(a.play(missing, 2, 0, note), 0);
+    RecordingAudio other(false); // a handle from another backend plays nothing here
+    EXPECT_EQ(a.play(other.loadSound(wav.string()), 2, 0, note), 0);
 
     a.stop(5);
     EXPECT_FALSE(a.isBusy(5));
@@ -208,7 +211,7 @@ TEST(SdlAudio, ChannelsPauseStopAndCompleteLikeTheRecorder) {
     EXPECT_FALSE(a.isBusy(1));
     EXPECT_EQ(Mix_PlayingMusic(), 0);
     eventQueue().drain();
-    EXPECT_EQ(heard, (std::vector<std::pair<int, bool>>{{0, false}, {5, false}, {1, false}}));
+    EXPECT_EQ(heard, (std::vector<std::pair<int, bool>>{{0, false}, {0, false}, {5, false}, {1, false}}));
 }
 
 TEST(SdlAudio, WithoutADeviceTheGameRunsOnInSilenceAndSaysSoOnce) {

@@ -31,10 +31,16 @@ TEST(Xml, ReadsATiledTilesetIntoATree) {
 }
 
 TEST(Xml, BrokenInputIsAnErrorValue) {
-    for (const char* bad : {"", "<tileset name=\"x\">", "<a><b></a>", "not xml at all", "<a x=1/>"}) {
+    std::string deep; // nested far past any tileset: must not exhaust the stack
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "</a>";
+    for (const std::string bad :
+         {"", "<tileset name=\"x\">", "<a><b></a>", "not xml at all", "<a x=1/>", deep.c_str()}) {
         auto r = parseXml(bad);
-        EXPECT_FALSE(r.ok) << bad;
-        EXPECT_FALSE(r.error.empty()) << bad;
+        EXPECT_FALSE(r.ok) << bad.substr(0, 40);
+        EXPECT_FALSE(r.error.empty()) << bad.substr(0, 40);
     }
     auto missing = loadXmlFile("/nonexistent/brummo/ground.tsx");
     EXPECT_FALSE(missing.ok);

@@ -4,8 +4,13 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <dlfcn.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sstream>
 #include <sys/socket.h>
@@ -13,6 +18,41 @@
 
 namespace fs = std::filesystem;
 using namespace platform;
+
+namespace {
+
+// Looking up "stall.invalid" hangs, as behind a name server that never answers, until the test lets go.
+struct StalledResolver {
+    static inline std::mutex mutex;
+    static inline std::condition_variable wake;
+    static inline bool released = true;
+    StalledResolver() {
+        std::lock_guard lock(mutex);
+        released = false;
+    }
+    ~StalledResolver() {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        wake.notify_all();
+    }
+};
+
+} // namespace
+
+// Every lookup of this test program passes through here; only the stalled name is held.
+extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** res) {
+    using Real = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    if (node && std::strcmp(node, "stall.invalid") == 0) {
+        std::unique_lock lock(StalledResolver::mutex);
+        StalledResolver::wake.wait_for(lock, std::chrono::seconds(5),
+                                       [] { return StalledResolver::released; });
+        return EAI_AGAIN;
+    }
+    return real(node, service, hints, res);
+}
 
 namespace {
 
@@ -243,4 +283,29 @@ TEST_F(CurlNetworkTest, CancelledRequestsAreSilentAndRemoveTheirPartFile) {
         net.poll();
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(heard, std::vector<std::string>{"first"});
+}
+
+TEST_F(CurlNetworkTest, AHangingNameLookupHoldsUpNoFrame) {
+    StalledResolver resolver;
+    RequestParams quick;
+    quick.timeout = 0.3;
+    std::vector<NetworkEvent> timedOut;
+    net.request(
+        "http://stall.invalid/user", "GET", [&](const NetworkEvent& e) { timedOut.push_back(e); }, quick);
+    auto pack = net.download("http://stall.invalid/pack.zip", "GET", {}, quick, "pack.zip", dir);
+    for (int i = 0; i < 5; ++i)
+        net.poll();
+
+    // The player closes the download overlay while the name is still being looked up.
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(net.cancel(pack));
+    const double cancelMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(cancelMs, 250.0);
+    EXPECT_FALSE(fs::exists(dir / "pack.zip.part"));
+
+    ASSERT_TRUE(loop.runUntil(net, [&] { return !timedOut.empty(); }));
+    EXPECT_TRUE(timedOut[0].isError);
+    EXPECT_EQ(timedOut[0].status, 0);
+    EXPECT_LT(loop.slowestPollMs, 250.0);
 }

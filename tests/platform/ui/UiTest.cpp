@@ -12,8 +12,14 @@
 #include "platform/ui/TextField.hpp"
 
 #include <SDL.h>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace platform;
 using Phase = TouchEvent::Phase;
@@ -119,9 +125,29 @@ TEST_F(UiTest, ScrollViewTakesOverATouchBegunOnAChild) {
     EXPECT_DOUBLE_EQ(sv->contentX(), 480 - sv->scrollWidth());
     input().touch(Phase::Ended, -5000, 20);
 
+    // A quick drag that then holds still before lifting stays where the finger left it.
+    sv->scrollToPosition(0, 0);
+    input().touch(Phase::Began, 300, 20);
+    input().touch(Phase::Moved, 250, 20);
+    frames(1);
+    input().touch(Phase::Moved, 200, 20);
+    frames(30);
+    input().touch(Phase::Ended, 200, 20);
+    frames(30);
+    EXPECT_DOUBLE_EQ(sv->contentX(), -100);
+
     sv->scrollToPosition(-200, 0, 300);
     frames(30);
     EXPECT_DOUBLE_EQ(sv->contentX(), -200);
+    // A position set by the caller holds exactly, even past the content's reach; a drag brings it back.
+    sv->scrollToPosition(20 - 1150, 0);
+    EXPECT_DOUBLE_EQ(sv->contentX(), -1130);
+    input().touch(Phase::Began, 300, 20);
+    input().touch(Phase::Moved, 330, 20);
+    EXPECT_DOUBLE_EQ(sv->contentX(), 480 - sv->scrollWidth());
+    frames(30);
+    input().touch(Phase::Ended, 330, 20);
+    sv->scrollToPosition(-200, 0);
     sv->setHorizontalLocked(true);
     input().touch(Phase::Began, 300, 20);
     input().touch(Phase::Moved, 100, 20);
@@ -134,6 +160,7 @@ TEST_F(UiTest, AlertsAreAnsweredByAResponderTheScriptOrCancelled) {
     std::vector<int> answers;
     alerts().setResponder([](const AlertInfo& a) -> std::optional<int> {
         if (a.title == "Download") return 2;
+        if (a.title == "Other") return 3; // no such button: the alert waits for a real answer
         return std::nullopt;
     });
     alerts().show({"Download", "Get the pack?", {"No", "Yes"}}, [&](int i) { answers.push_back(i); });
@@ -142,6 +169,8 @@ TEST_F(UiTest, AlertsAreAnsweredByAResponderTheScriptOrCancelled) {
     EXPECT_EQ(answers, std::vector<int>{2});
 
     alerts().show({"Other", "?", {"OK"}}, [&](int i) { answers.push_back(i); });
+    eventQueue().drain();
+    EXPECT_EQ(alerts().open().size(), 1u);
     auto script = parseInputScript("3 alert 1\n4 alert 9\n");
     ASSERT_EQ(script.commands.size(), 2u);
     ASSERT_NE(findInputVerb("alert"), nullptr);
@@ -155,6 +184,20 @@ TEST_F(UiTest, AlertsAreAnsweredByAResponderTheScriptOrCancelled) {
     EXPECT_FALSE(h);
     EXPECT_EQ(answers.back(), 0);
     EXPECT_EQ(alerts().history().size(), 3u);
+
+    // The screen's back key waits while an alert is open; the back key cancels the alert instead.
+    int screenBacks = 0;
+    input().addKeyListener([&](const KeyEvent& e) {
+        screenBacks += e.phase == KeyEvent::Phase::Down && e.keyName == "back";
+        return true;
+    });
+    alerts().show({"Leaderboards", "?", {"Yes", "No"}}, [&](int i) { answers.push_back(i); });
+    EXPECT_TRUE(input().pressKey("back"));
+    EXPECT_EQ(answers.back(), 0);
+    EXPECT_TRUE(alerts().open().empty());
+    EXPECT_EQ(screenBacks, 0);
+    input().pressKey("back");
+    EXPECT_EQ(screenBacks, 1);
     alerts().reset();
 }
 
@@ -172,6 +215,56 @@ TEST(SystemServices, OpensOnlyAddressesOfKnownFormsAndRecordsThem) {
     EXPECT_EQ(s.reviewRequests(), 1);
     EXPECT_EQ(s.appPages().at(0).appId, "se.quorvel.other");
     s.reset();
+}
+
+namespace {
+// Children of this process that have ended and were never reaped.
+int zombieChildren() {
+    int n = 0;
+    for (auto& e : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        long ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == ::getpid() &&
+            state == 'Z')
+            ++n;
+    }
+    return n;
+}
+} // namespace
+
+TEST(SystemServices, AnAllowedAddressGoesToTheDesktopOpenerWhichIsReaped) {
+    namespace fs = std::filesystem;
+    const fs::path bin = fs::temp_directory_path() / ("brummo_opener_" + std::to_string(::getpid()));
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/opened\"\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+
+    auto& s = systemServices();
+    s.reset();
+    s.setAllowExternalOpen(true);
+    EXPECT_TRUE(s.openURL("https://example.org/a?b=1;c"));
+    s.setAllowExternalOpen(false);
+    ::setenv("PATH", oldPath.c_str(), 1);
+
+    // Wait (bounded) for the opener to run and end.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::string opened;
+    while (std::chrono::steady_clock::now() < until) {
+        std::ifstream in(bin / "opened");
+        if (std::getline(in, opened) && zombieChildren() == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(opened, "https://example.org/a?b=1;c"); // one argument, untouched by any shell
+    EXPECT_EQ(zombieChildren(), 0);
+    s.reset();
+    fs::remove_all(bin);
 }
 
 TEST_F(UiTest, TextFieldEditsItsTextAndReportsPhases) {
