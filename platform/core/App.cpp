@@ -3,6 +3,7 @@
 #include "platform/anim/Timer.hpp"
 #include "platform/anim/Transition.hpp"
 #include "platform/core/Clock.hpp"
+#include "platform/core/Device.hpp"
 #include "platform/core/EventQueue.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/input/Input.hpp"
@@ -71,7 +72,7 @@ void App::setInputScript(InputScript script) {
 
 void App::send(SystemEvent::Type type) {
     SystemEvent event{type};
-    logDebug("System", std::string("System event: ") + event.name());
+    log(LogLevel::Dump, "System", std::string("System event: ") + event.name());
     systemListeners_.each([&](SystemListener& l) { runGuarded(event.name(), [&] { l(event); }); });
 }
 
@@ -88,6 +89,7 @@ void App::suspend() {
     mouseDown_ = false;
     std::fill(fingerIds_.begin(), fingerIds_.end(), -1);
     suspended_ = true;
+    suspendedAtEpoch_ = systemEpochSeconds();
     clock().setSuspended(true);
     send(SystemEvent::Type::ApplicationSuspend);
 }
@@ -96,6 +98,10 @@ void App::resume() {
     if (!suspended_ || exiting_) return;
     suspended_ = false;
     clock().setSuspended(false);
+    // Frames stood still while away, but the date went on: a window's "now" keeps up with the wall
+    // clock. Headless runs keep their dates reproducible.
+    if (!headless_)
+        clock().setStartEpoch(clock().startEpoch() + std::max(0.0, systemEpochSeconds() - suspendedAtEpoch_));
     send(SystemEvent::Type::ApplicationResume);
 }
 
@@ -212,7 +218,7 @@ void App::play(const InputCommand& c) {
             int finger = c.args.size() > 2 ? std::stoi(c.args[2]) : 0;
             input().touch(phase, std::stod(c.args[0]), std::stod(c.args[1]), finger);
         } else if (c.verb == "key") {
-            input().pressKey(c.args.at(0));
+            if (!input().pressKey(c.args.at(0))) defaultKeyAction(c.args.at(0));
         } else if (c.verb == "suspend") {
             suspend();
         } else if (c.verb == "resume") {
@@ -223,6 +229,14 @@ void App::play(const InputCommand& c) {
             warn("unknown verb '" + c.verb + "'");
         }
     });
+}
+
+void App::defaultKeyAction(const std::string& keyName) {
+    // Android's own back action leaves the app when no screen takes the key; a key dropped during a
+    // scene change was not refused by any screen, so it does nothing.
+    if (keyName != "back" || !device().isAndroid() || input().blocked()) return;
+    logInfo("App", "The back key was not taken: leaving the app");
+    exit();
 }
 
 std::string App::statusLine() const {
@@ -349,10 +363,12 @@ void App::handleSdlEvent(const SDL_Event& e) {
         if (phase == Phase::Ended) fingerIds_[static_cast<std::size_t>(id - 1)] = -1;
         break;
     }
-    case SDL_KEYDOWN:
+    case SDL_KEYDOWN: {
         if (e.key.repeat || suspended_) break;
-        input().key(KeyEvent{KeyEvent::Phase::Down, keyName(e.key.keysym.sym)});
+        std::string name = keyName(e.key.keysym.sym);
+        if (!input().key(KeyEvent{KeyEvent::Phase::Down, name})) defaultKeyAction(name);
         break;
+    }
     case SDL_KEYUP:
         if (suspended_) break;
         input().key(KeyEvent{KeyEvent::Phase::Up, keyName(e.key.keysym.sym)});

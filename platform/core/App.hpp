@@ -32,7 +32,8 @@ using FrameListener = std::function<void(const FrameEvent&)>;
 /// The app loop: 60 frames a second on the one clock. Each frame, in this order: window and touch
 /// events (and the input script) into input; timers due; transitions; frame listeners; the physics
 /// hook; the event queue; drawing and presenting (headless only when a screenshot is due); then the
-/// clock advances one frame. While suspended no frame runs and the clock stands still.
+/// clock advances one frame. While suspended no frame runs and the clock stands still. On Android a
+/// back key that no key listener takes leaves the app (exit), as the system's own back action does.
 class App {
   public:
     /// An app loop that has not started.
@@ -59,7 +60,8 @@ class App {
     void start();
     /// Suspends: touches cancelled, applicationSuspend sent, frames and the clock stop.
     void suspend();
-    /// Resumes after a suspension: the clock runs again and applicationResume is sent.
+    /// Resumes after a suspension: the clock runs again and applicationResume is sent; in a window the
+    /// clock's date (`epochSeconds`) moves on by the time spent away.
     void resume();
     /// Sends applicationExit and ends `run`.
     void exit();
@@ -117,6 +119,7 @@ class App {
     void takeScreenshot();
     int fingerId(long long sdlFinger, bool allocate);
     void send(SystemEvent::Type type);
+    void defaultKeyAction(const std::string& keyName);
     void draw(std::uint64_t frame);
 
     ListenerList<SystemListener> systemListeners_;
@@ -138,6 +141,7 @@ class App {
     bool exiting_ = false;
     bool started_ = false;
     std::uint64_t frameLimit_ = 0;
+    double suspendedAtEpoch_ = 0; ///< wall-clock seconds when the last suspension began
 };
 
 /// The process app loop.

@@ -86,7 +86,13 @@ void DisplayObject::localToContent(double lx, double ly, double& cx, double& cy)
 }
 
 void DisplayObject::contentToLocal(double cx, double cy, double& lx, double& ly) const {
-    contentTransform().inverse().apply(cx, cy, lx, ly);
+    Affine t = contentTransform();
+    if (t.a * t.d - t.b * t.c == 0) {
+        // Flattened to a line or a point (scale 0): no content point lies on it, so no hit test passes.
+        lx = ly = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+    t.inverse().apply(cx, cy, lx, ly);
 }
 
 DisplayObject::Bounds DisplayObject::contentBounds() const {

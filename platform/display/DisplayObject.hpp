@@ -91,7 +91,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
     Affine contentTransform() const;
     /// An object-local point in content coordinates.
     void localToContent(double lx, double ly, double& cx, double& cy) const;
-    /// A content point in object-local coordinates.
+    /// A content point in object-local coordinates (not a number when the object is scaled to nothing).
     void contentToLocal(double cx, double cy, double& lx, double& ly) const;
     /// The axis-aligned bounds in content coordinates: xMin, yMin, xMax, yMax.
     struct Bounds {

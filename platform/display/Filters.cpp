@@ -38,9 +38,11 @@ void boxLine(const float* in, float* out, int n, int stride, int r) {
 
 // Three box passes approximate a Gaussian; the radius is picked for the wanted standard deviation.
 void blurAxis(std::vector<float>& px, int w, int h, double sigma, bool horizontal) {
-    if (sigma <= 0.3) return;
-    int r = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    if (!(sigma > 0.3)) return;
     int n = horizontal ? w : h, lines = horizontal ? h : w;
+    // A blur as wide as the picture already spreads it all over; a wider one would only cost time.
+    sigma = std::min(sigma, static_cast<double>(n));
+    int r = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
     std::vector<float> a(static_cast<std::size_t>(n) * 4), b(a.size());
     for (int l = 0; l < lines; ++l) {
         for (int i = 0; i < n; ++i) {

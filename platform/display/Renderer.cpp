@@ -1,5 +1,7 @@
 #include "platform/display/Renderer.hpp"
 
+#include "platform/core/Log.hpp"
+
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
@@ -254,7 +256,15 @@ SDL_Texture* Renderer::sdlTexture(Texture& tex) {
         }
     }
     t = SDL_CreateTextureFromSurface(sdl_, tex.surface_.get());
-    if (!t) return nullptr;
+    if (!t) {
+        // A picture past the renderer's largest texture would otherwise just stay blank.
+        if (!tex.uploadFailed_)
+            logWarning("Display", "cannot draw the picture " + (tex.key_.empty() ? "(unnamed)" : tex.key_) +
+                                      " of " + std::to_string(tex.surface_->w) + " x " +
+                                      std::to_string(tex.surface_->h) + " pixels: " + SDL_GetError());
+        tex.uploadFailed_ = true;
+        return nullptr;
+    }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     tex.handle_.reset(t);
@@ -276,6 +286,21 @@ bool Renderer::offTarget(double x, double y, double w, double h, const Affine& m
 
 void Renderer::drawTexture(Texture& tex, const SDL_Rect* src, double x, double y, double w, double h,
                            const Affine& world, double alpha, const Color& tint) {
+    SDL_Rect inside;
+    if (src) {
+        // A frame reaching past its picture (a sheet described larger than its image) shows only the
+        // part that exists, where it would have stood.
+        SDL_Rect whole{0, 0, tex.pixelWidth(), tex.pixelHeight()};
+        if (!SDL_IntersectRect(src, &whole, &inside)) return;
+        if (!SDL_RectEquals(src, &inside)) {
+            double kx = w / src->w, ky = h / src->h;
+            x += (inside.x - src->x) * kx;
+            y += (inside.y - src->y) * ky;
+            w = inside.w * kx;
+            h = inside.h * ky;
+        }
+        src = &inside;
+    }
     if (offTarget(x, y, w, h, world)) {
         ++stats_.skipped;
         return;

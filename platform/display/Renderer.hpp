@@ -74,6 +74,7 @@ class Texture {
     std::string key_;
     TextureHandle handle_;
     bool dirty_ = true;
+    bool uploadFailed_ = false; ///< told once, not every frame
     std::uint64_t id_ = 0;
 };
 

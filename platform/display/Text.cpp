@@ -15,6 +15,9 @@ namespace platform {
 
 namespace {
 
+// The largest side of a text's texture in pixels: four screens wide.
+constexpr int kMaxTextSide = 16384;
+
 // Static objects die in any order at exit: the display may close fonts after this cache has gone.
 bool g_fontCacheAlive = false;
 struct FontCache {
@@ -213,12 +216,14 @@ void TextObject::setAlign(TextAlign align) {
 
 void TextObject::layout() {
     raster_.reset();
+    rasterX_ = 0;
     runs_.clear();
     lines_ = 0;
     textWidth_ = 0;
     scale_ = std::clamp(display().renderScale(), 0.25, 8.0);
     // Sizes past a screen's height are a mistake in the caller; keep them from exhausting memory.
-    int pt = std::clamp(static_cast<int>(std::lround(options_.fontSize * scale_)), 1, 2000);
+    double wantPt = options_.fontSize * scale_;
+    int pt = std::isfinite(wantPt) ? static_cast<int>(std::lround(std::clamp(wantPt, 1.0, 2000.0))) : 1;
 
     std::vector<Face> faces;
     auto addFace = [&](const std::string& path) {
@@ -347,10 +352,28 @@ void TextObject::layout() {
     }
     lines_ = static_cast<int>(lines.size());
     textWidth_ = maxW / scale_;
-    int boxPx = wrapPx > 0 ? static_cast<int>(std::ceil(wrapPx)) : maxW;
-    int texW = std::max(1, boxPx), texH = std::max(1, lineSkip * lines_);
-    width_ = boxPx > 0 ? texW / scale_ : 0;
-    height_ = texH / scale_;
+    // The box may be far wider than its lines (a wrap width of a whole screen for a short label): the
+    // texture holds only the lines, placed in the box from `rasterX_`.
+    double boxPx = wrapPx > 0 ? std::ceil(wrapPx) : maxW;
+    auto lineX = [&](const Line& l) {
+        return options_.align == TextAlign::Left     ? 0.0
+               : options_.align == TextAlign::Center ? std::floor((boxPx - l.width) / 2)
+                                                     : boxPx - l.width;
+    };
+    double originPx = 0;
+    for (std::size_t li = 0; li < lines.size(); ++li)
+        originPx = li == 0 ? lineX(lines[li]) : std::min(originPx, lineX(lines[li]));
+    width_ = boxPx > 0 ? std::max(1.0, boxPx) / scale_ : 0;
+    height_ = std::max(1, lineSkip * lines_) / scale_;
+    rasterX_ = originPx / scale_;
+    if (maxW > kMaxTextSide || lineSkip * lines_ > kMaxTextSide) {
+        // Nobody reads a text this big; drawing it would only exhaust memory.
+        logWarning("Display", "text too large to draw (" + std::to_string(maxW) + " x " +
+                                  std::to_string(lineSkip * lines_) +
+                                  " pixels): " + options_.text.substr(0, 40));
+        return;
+    }
+    int texW = std::max(1, maxW), texH = std::max(1, lineSkip * lines_);
 
     SurfacePtr surface = newSurface(texW, texH);
     if (!surface) return;
@@ -358,13 +381,13 @@ void TextObject::layout() {
     for (std::size_t li = 0; li < lines.size(); ++li) {
         Line& l = lines[li];
         const Paragraph& p = paras[l.para];
-        int x = options_.align == TextAlign::Left     ? 0
-                : options_.align == TextAlign::Center ? (boxPx - l.width) / 2
-                                                      : boxPx - l.width;
+        double boxX = lineX(l);
+        int x = static_cast<int>(boxX - originPx);
         for (auto& r : l.runs) {
             TTF_Font* f = faces[static_cast<std::size_t>(r.face)].font;
-            runs_.push_back({static_cast<int>(li), p.offset + r.first, p.offset + r.last, x / scale_,
-                             r.width / scale_, r.rtl, faces[static_cast<std::size_t>(r.face)].path});
+            runs_.push_back({static_cast<int>(li), p.offset + r.first, p.offset + r.last,
+                             (x + originPx) / scale_, r.width / scale_, r.rtl,
+                             faces[static_cast<std::size_t>(r.face)].path});
             prepareFont(f, r, p);
             SurfacePtr glyphs(TTF_RenderUTF8_Blended(f, r.utf8.c_str(), white));
             if (glyphs && glyphs->format->format != SDL_PIXELFORMAT_ARGB8888)
@@ -402,11 +425,12 @@ void TextObject::draw(Renderer& r, const Affine& world, double alpha) const {
     double want = std::clamp(display().renderScale(), 0.25, 8.0);
     if (want / scale_ > 1.15 || want / scale_ < 0.87) const_cast<TextObject*>(this)->layout();
     if (!raster_) return;
+    double w = raster_->pixelWidth() / scale_, x = rasterX_;
     if (embossed_) {
-        r.drawTexture(*raster_, nullptr, 1, 1, width_, height_, world, alpha, highlight_);
-        r.drawTexture(*raster_, nullptr, -1, -1, width_, height_, world, alpha, shadow_);
+        r.drawTexture(*raster_, nullptr, x + 1, 1, w, height_, world, alpha, highlight_);
+        r.drawTexture(*raster_, nullptr, x - 1, -1, w, height_, world, alpha, shadow_);
     }
-    r.drawTexture(*raster_, nullptr, 0, 0, width_, height_, world, alpha, color_);
+    r.drawTexture(*raster_, nullptr, x, 0, w, height_, world, alpha, color_);
 }
 
 void TextObject::setEmbossColor(const Color& highlight, const Color& shadow) {

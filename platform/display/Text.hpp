@@ -88,7 +88,8 @@ class TextObject : public DisplayObject {
     bool embossed_ = false;
     Color highlight_{1, 1, 1, 1}, shadow_{0, 0, 0, 1};
     std::shared_ptr<Texture> raster_;
-    double scale_ = 1; // texture pixels per content unit
+    double scale_ = 1;   // texture pixels per content unit
+    double rasterX_ = 0; // where the texture's left edge stands in the box, content units
     double textWidth_ = 0;
     int lines_ = 0;
     std::vector<Run> runs_;

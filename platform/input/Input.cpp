@@ -89,10 +89,12 @@ bool Input::dispatch(const TouchEvent& event, ActiveTouch& touch) {
 
 void Input::dispatchTap(const TouchEvent& event, const ActiveTouch& touch) {
     if (std::hypot(event.x - touch.xStart, event.y - touch.yStart) > kTapSlop) return;
+    // A tap listener may end every touch, this one's record with them.
+    const auto candidates = touch.tapCandidates;
     for (auto& o : hitTest(event.x, event.y)) {
         if (!o->onTap) continue;
-        bool begunHere = std::any_of(touch.tapCandidates.begin(), touch.tapCandidates.end(),
-                                     [&](auto& w) { return w.lock() == o; });
+        bool begunHere =
+            std::any_of(candidates.begin(), candidates.end(), [&](auto& w) { return w.lock() == o; });
         if (begunHere && deliver(o, event, true)) return;
     }
 }

@@ -37,9 +37,10 @@ class SceneParams {
 
 /// How a scene is entered or an overlay shown.
 struct SceneOptions {
-    std::string
-        effect{};    ///< "" (none), "fade", "crossFade", "slideUp", "slideDown", "slideLeft", "slideRight"
-    double time = 0; ///< milliseconds the effect takes
+    /// "" (none), "fade", "crossFade", "slideUp", "slideDown", "slideLeft", "slideRight" (both screens
+    /// move), or "fromBottom", "fromTop", "fromLeft", "fromRight" (the new one comes in over the old).
+    std::string effect{};
+    double time = 0;         ///< milliseconds the effect takes
     SceneParams params{};    ///< handed to every phase of the scene
     std::any extra{};        ///< what JSON cannot carry (callbacks); read with std::any_cast
     bool isModal = false;    ///< overlays: nothing below the overlay gets touches

@@ -133,7 +133,10 @@ SceneManager::Live& SceneManager::create(const std::string& name, const SceneOpt
     layer_->insert(l->scene->view_);
     Live& ref = *l;
     live_[name] = std::move(l);
+    // Not yet current nor overlay, so not hidden either: a create that clears hidden scenes keeps it.
+    creating_ = name;
     phase(ref, kCreate, kDid, nullptr);
+    creating_.clear();
     return ref;
 }
 
@@ -145,10 +148,14 @@ void SceneManager::destroy(const std::string& name) {
     l->scene->releaseOwned();
     phase(*l, kDestroy, kDid, nullptr);
     l->scene->view_->removeSelf();
+    l->scene->view_->removeAll();
     if (name == overlay_) {
         overlay_.clear();
         input_->setModalBarrier(nullptr);
     }
+    // A change asked for by one of the scene's own listeners ends it while that listener still runs:
+    // the scene object itself goes at the next frame, outside every callback.
+    ended_.push_back(std::move(l));
 }
 
 void SceneManager::hideNow(const std::string& name, Scene* parent) {
@@ -164,13 +171,15 @@ void SceneManager::removeHidden() {
     std::vector<std::string> hidden;
     // The scene being left is still in use by the change under way; it goes when that ends.
     for (auto& [name, l] : live_)
-        if (name != current_ && name != overlay_ && name != leaving_) hidden.push_back(name);
+        if (name != current_ && name != overlay_ && name != leaving_ && name != creating_)
+            hidden.push_back(name);
     for (auto& name : hidden)
         destroy(name);
 }
 
 bool SceneManager::removeScene(const std::string& name) {
-    if (!live(name) || name == current_ || name == overlay_) return false;
+    if (!live(name) || name == current_ || name == overlay_ || name == leaving_ || name == creating_)
+        return false;
     destroy(name);
     return true;
 }
@@ -300,11 +309,15 @@ void SceneManager::startEffect(std::shared_ptr<Group> entering, std::shared_ptr<
     auto effectFor = std::make_unique<Effect>();
     bool fade = effect == "fade", cross = effect == "crossFade";
     double dx = 0, dy = 0;
-    if (effect == "slideLeft") dx = -1;
-    if (effect == "slideRight") dx = 1;
-    if (effect == "slideUp") dy = -1;
-    if (effect == "slideDown") dy = 1;
+    if (effect == "slideLeft" || effect == "fromRight") dx = -1;
+    if (effect == "slideRight" || effect == "fromLeft") dx = 1;
+    if (effect == "slideUp" || effect == "fromBottom") dy = -1;
+    if (effect == "slideDown" || effect == "fromTop") dy = 1;
     bool slide = dx != 0 || dy != 0;
+    // "from..." brings the new screen in over the old one, which stays where it is; a lone leaving view
+    // (an overlay going) leaves towards the side it came from.
+    bool over = slide && effect.rfind("from", 0) == 0;
+    if (over && !entering) dx = -dx, dy = -dy;
     if (!effect.empty() && !fade && !cross && !slide)
         logWarning("Core", "Unknown scene effect '" + effect + "'; changing without one");
     if (entering) {
@@ -330,7 +343,7 @@ void SceneManager::startEffect(std::shared_ptr<Group> entering, std::shared_ptr<
             if (dx) tracks.push_back({entering, Property::X, -dx * w, 0, 0, 1});
             if (dy) tracks.push_back({entering, Property::Y, -dy * h, 0, 0, 1});
         }
-        if (leaving) {
+        if (leaving && !(over && entering)) {
             if (dx) tracks.push_back({leaving, Property::X, 0, dx * w, 0, 1});
             if (dy) tracks.push_back({leaving, Property::Y, 0, dy * h, 0, 1});
         }
@@ -354,6 +367,9 @@ void SceneManager::startEffect(std::shared_ptr<Group> entering, std::shared_ptr<
 }
 
 void SceneManager::update() {
+    auto ended = std::move(ended_);
+    ended_.clear();
+    ended.clear();
     if (!effect_) return;
     double k = (clock_->nowMs() - effect_->start) / effect_->duration;
     for (auto& t : effect_->tracks) {
@@ -383,11 +399,13 @@ void SceneManager::reset() {
     for (auto& name : names)
         destroy(name);
     live_.clear();
+    ended_.clear();
     factories_.clear();
     current_.clear();
     previous_.clear();
     overlay_.clear();
     leaving_.clear();
+    creating_.clear();
     input_->setModalBarrier(nullptr);
 }
 

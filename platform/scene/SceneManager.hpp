@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -54,7 +55,7 @@ class SceneManager {
     bool hideOverlay(const std::string& effect = {}, double timeMs = 0);
     /// Destroys every hidden scene (neither current nor overlay).
     void removeHidden();
-    /// Destroys one hidden scene; true when it was removed.
+    /// Destroys one hidden scene (not one a change under way is leaving); true when it was removed.
     bool removeScene(const std::string& name);
 
     /// "current", "previous" or "overlay": that scene's name, or "" when there is none.
@@ -93,8 +94,10 @@ class SceneManager {
     double contentWidth_ = 569, contentHeight_ = 320;
     std::map<std::string, SceneFactory> factories_;
     std::map<std::string, std::unique_ptr<Live>> live_;
+    std::vector<std::unique_ptr<Live>> ended_; ///< destroyed scenes, deleted at the next update
     std::string current_, previous_, overlay_;
-    std::string leaving_; ///< the scene a scene change is taking off screen, until its effect ends
+    std::string leaving_;  ///< the scene a scene change is taking off screen, until its effect ends
+    std::string creating_; ///< the scene whose create phase is running
     std::unique_ptr<Effect> effect_;
     bool operating_ = false;
     std::deque<std::function<void()>> pending_;

@@ -2,6 +2,7 @@
 #include "platform/anim/Timer.hpp"
 #include "platform/anim/Transition.hpp"
 #include "platform/core/Clock.hpp"
+#include "platform/core/Device.hpp"
 #include "platform/core/EventQueue.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/net/FakeNetwork.hpp"
@@ -244,4 +245,34 @@ TEST_F(AppTest, SdlEventsBecomeTouchesKeysAndSystemEvents) {
     q.type = SDL_QUIT;
     app().handleSdlEvent(q);
     EXPECT_TRUE(app().exiting());
+}
+
+TEST_F(AppTest, ABackKeyNoScreenTakesLeavesTheAppOnAndroidOnly) {
+    bool take = true;
+    input().addKeyListener([&](const KeyEvent& e) { return e.keyName == "back" && take; });
+    struct Case {
+        const char* platform;
+        bool taken, blocked;
+        std::uint64_t lastFrame; // of a 20-frame run that presses back at frame 5
+    };
+    const Case cases[] = {{"android", true, false, 20},
+                          {"android", false, false, 5},
+                          {"android", false, true, 20},
+                          {"ios", false, false, 20},
+                          {"linux", false, false, 20}};
+    const std::string before = device().platform();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.platform) + (c.taken ? " taken" : "") + (c.blocked ? " blocked" : ""));
+        app().reset();
+        platform::clock().reset();
+        device().profile().platform = c.platform;
+        take = c.taken;
+        input().setBlocked(c.blocked);
+        app().setFrameLimit(20);
+        app().setInputScript(parseInputScript("5 key back\n"));
+        app().run();
+        EXPECT_EQ(platform::clock().frame(), c.lastFrame);
+    }
+    device().profile().platform = before;
+    input().setBlocked(false);
 }

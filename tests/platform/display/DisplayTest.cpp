@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 using namespace platform;
@@ -230,6 +231,18 @@ TEST_F(DisplayTest, SheetFramesAndSpritesShowTheirPartOfThePicture) {
     display().render();
     EXPECT_EQ(sprite->frame(), 3);
     EXPECT_EQ(display().pixel(60, 60), rgb(0, 0, 255));
+    // A frame described past the picture's edge shows the part that exists, in its place.
+    ImageSheet::Options past;
+    past.frames = {{35, 5, 10, 10}};
+    auto over = newImage(&display().stage(), newImageSheet("sheet.png", past), 1);
+    over->x = 80;
+    over->y = 20;
+    over->alpha = 0.5;
+    display().render();
+    EXPECT_EQ(display().pixel(76, 16), rgb(128, 128, 128));
+    EXPECT_EQ(display().pixel(79, 19), rgb(128, 128, 128));
+    EXPECT_EQ(display().pixel(81, 16), 0u);
+    EXPECT_EQ(display().pixel(79, 21), 0u);
 }
 
 TEST_F(DisplayTest, HitTestsFollowTheShape) {
@@ -257,6 +270,15 @@ TEST_F(DisplayTest, HitTestsFollowTheShape) {
     auto c2 = newCircle(g.get(), 10, 0, 5);
     EXPECT_TRUE(c2->hitTest(50, 20)); // (10, 0) scaled by 2 and turned a quarter: (0, 20)
     EXPECT_FALSE(c2->hitTest(70, 0));
+    // Shrunk to nothing (a button popping in from scale 0), no shape is under any point.
+    auto line = newLine(&stage, 10, 10, 90, 90);
+    for (DisplayObject* o :
+         {static_cast<DisplayObject*>(circle.get()), static_cast<DisplayObject*>(box.get()),
+          static_cast<DisplayObject*>(tri.get()), static_cast<DisplayObject*>(line.get())}) {
+        o->xScale = 0;
+        EXPECT_FALSE(o->hitTest(90, 5)) << o->name;
+        EXPECT_FALSE(o->hitTest(50, 50)) << o->name;
+    }
 }
 
 TEST_F(DisplayTest, RemovedObjectsAreNotDrawn) {
@@ -353,6 +375,11 @@ TEST_F(DisplayTest, BlurSpreadsAnEdgeOnce) {
     // Far from the edge the picture stays as it was.
     EXPECT_EQ(display().pixel(1, 10), 0u);
     EXPECT_EQ(display().pixel(38, 10), rgb(255, 255, 255));
+    // Absurd sizes blur the whole picture, at once.
+    img->setFilter(Filter::blur(1e12, std::numeric_limits<double>::quiet_NaN()));
+    display().render();
+    EXPECT_GT(display().pixel(2, 10) & 0xff, 80u);
+    EXPECT_LT(display().pixel(37, 10) & 0xff, 175u);
 }
 
 TEST_F(DisplayTest, TurnedPicturesStayPutFromFrameToFrameAndFollowMoves) {

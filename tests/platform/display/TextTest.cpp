@@ -174,3 +174,27 @@ TEST_F(TextTest, TurnedEmbossedTextKeepsItsCopiesApart) {
     display().render(); // by now the turned copies are kept
     EXPECT_EQ(column(), first);
 }
+
+TEST_F(TextTest, AbsurdSizesGiveATextureNoLargerThanTheLines) {
+    // A short label in a box far wider than the screen: its texture holds the label only.
+    auto plain = newText({nullptr, "OK", 0, 0, 0, kSystemFont, 16, TextAlign::Left});
+    for (TextAlign align : {TextAlign::Left, TextAlign::Center, TextAlign::Right}) {
+        auto wide = newText({nullptr, "OK", 0, 0, 1e7, kSystemFont, 16, align});
+        EXPECT_DOUBLE_EQ(wide->width(), 1e7);
+        ASSERT_NE(wide->texture(), nullptr);
+        EXPECT_EQ(wide->texture()->pixelWidth(), plain->texture()->pixelWidth());
+        double expectedX = align == TextAlign::Left ? 0 : align == TextAlign::Center ? 5e6 : 1e7;
+        EXPECT_NEAR(wide->runs()[0].x + (align == TextAlign::Left ? 0 : wide->runs()[0].width), expectedX,
+                    align == TextAlign::Center ? plain->width() : 1);
+    }
+    // Font sizes past any screen are held to a size that still draws; nonsense sizes to the smallest.
+    auto huge = newText({nullptr, "OK", 0, 0, 0, kSystemFont, 1e12, TextAlign::Left});
+    EXPECT_GT(huge->width(), plain->width() * 50);
+    EXPECT_LT(huge->width(), 20000);
+    auto nan = newText({nullptr, "OK", 0, 0, 0, kSystemFont, std::nan(""), TextAlign::Left});
+    EXPECT_LT(nan->width(), plain->width());
+    // A line too long for any texture measures but is not drawn.
+    auto endless = newText({nullptr, std::string(20000, 'x'), 0, 0, 0, kSystemFont, 16, TextAlign::Left});
+    EXPECT_GT(endless->width(), 20000);
+    EXPECT_EQ(endless->texture(), nullptr);
+}

@@ -148,6 +148,11 @@ TEST_F(InputTest, TapsNeedBeganAndEndedOnTheObjectWithoutMovingFar) {
     in.touch(Phase::Ended, 102, 10); // began on a, ended on b
     EXPECT_EQ(tapsA, 1);
     EXPECT_EQ(tapsB, 0);
+    // A tap listener that ends every touch and passes the tap on: the one behind still hears it.
+    auto front = box("front", 0, 0, 100, 100, false);
+    front->onTap = [&](const TouchEvent&) { return in.cancelAllTouches(), false; };
+    tap(50, 50);
+    EXPECT_EQ(tapsA, 2);
 }
 
 TEST_F(InputTest, KeysGoToTheNewestListenerFirstUntilOneTakesThem) {

@@ -243,3 +243,116 @@ TEST_F(SceneManagerTest, RemovingHiddenScenesWhileShowingLeavesTheSceneBeingLeft
     manager.removeHidden();
     EXPECT_EQ(take(), (Lines{"A destroy"}));
 }
+
+TEST_F(SceneManagerTest, SlidesMoveBothScreensAndFromEffectsComeInOverTheOldOne) {
+    manager.setContentSize(400, 200);
+    struct Case {
+        const char* effect;
+        double enterX, enterY, leaveX, leaveY; // halfway through
+    };
+    const Case cases[] = {
+        {"slideLeft", 200, 0, -200, 0}, {"slideRight", -200, 0, 200, 0}, {"slideUp", 0, 100, 0, -100},
+        {"slideDown", 0, -100, 0, 100}, {"fromBottom", 0, 100, 0, 0},    {"fromTop", 0, -100, 0, 0},
+        {"fromRight", 200, 0, 0, 0},    {"fromLeft", -200, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect);
+        manager.gotoScene("A");
+        manager.gotoScene("B", {.effect = c.effect, .time = 300});
+        advance(150);
+        Group& b = manager.getScene("B")->view();
+        Group& a = manager.getScene("A")->view();
+        EXPECT_DOUBLE_EQ(b.x, c.enterX);
+        EXPECT_DOUBLE_EQ(b.y, c.enterY);
+        EXPECT_DOUBLE_EQ(a.x, c.leaveX);
+        EXPECT_DOUBLE_EQ(a.y, c.leaveY);
+        EXPECT_TRUE(a.isVisible);
+        advance(150);
+        EXPECT_DOUBLE_EQ(b.x, 0);
+        EXPECT_DOUBLE_EQ(b.y, 0);
+        EXPECT_EQ(manager.getScene("A"), nullptr);
+    }
+    manager.showOverlay("O", {.effect = "fromBottom", .time = 200});
+    advance(100);
+    EXPECT_DOUBLE_EQ(manager.getScene("O")->view().y, 100) << "an overlay rises from the bottom";
+    advance(100);
+    manager.hideOverlay("fromBottom", 200);
+    advance(100);
+    EXPECT_DOUBLE_EQ(manager.getScene("O")->view().y, 100) << "and goes back down";
+}
+
+namespace {
+// A screen that clears the hidden screens while it is being built.
+class EagerClearer : public Recorder {
+  public:
+    SceneManager* manager = nullptr;
+    void create(const SceneEvent& e) override {
+        Recorder::create(e);
+        manager->removeHidden();
+        EXPECT_FALSE(manager->removeScene(name())) << "nor can it remove itself";
+    }
+};
+} // namespace
+
+TEST_F(SceneManagerTest, AScreenClearingHiddenScreensWhileBuiltKeepsItself) {
+    for (const char* n : {"X", "Y"})
+        manager.registerScene(n, [this] {
+            auto c = std::make_unique<EagerClearer>();
+            c->manager = &manager;
+            return c;
+        });
+    manager.gotoScene("A", {.keepHidden = true});
+    manager.gotoScene("B", {.keepHidden = true});
+    manager.gotoScene("X", {.effect = "fade", .time = 200, .keepHidden = true});
+    EXPECT_EQ(manager.getScene("A"), nullptr) << "a hidden screen goes";
+    EXPECT_NE(manager.getScene("B"), nullptr) << "the one being left stays for the effect";
+    EXPECT_FALSE(manager.removeScene("B"));
+    advance(200);
+    manager.showOverlay("Y");
+    EXPECT_EQ(manager.getSceneName("current"), "X");
+    EXPECT_EQ(manager.getSceneName("overlay"), "Y");
+    auto lines = take();
+    for (const char* line : {"X show did", "Y show did over X"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+}
+
+namespace {
+// A screen whose button leaves it and then goes on using the screen, as release handlers do.
+class Leaver : public Scene {
+  public:
+    static inline int alive = 0;
+    SceneManager* manager = nullptr;
+    std::string pressed;
+    Leaver() { ++alive; }
+    ~Leaver() override { --alive; }
+    void create(const SceneEvent&) override {
+        auto button = std::make_shared<DisplayObject>();
+        button->anchorX = button->anchorY = 0;
+        button->setWidth(100);
+        button->setHeight(100);
+        button->onTouch = [this](const TouchEvent& t) {
+            if (t.phase != TouchEvent::Phase::Ended) return true;
+            manager->gotoScene("A");
+            EXPECT_EQ(alive, 1) << "the screen is still there for the rest of its listener";
+            pressed = "left";
+            return true;
+        };
+        view().insert(button);
+    }
+};
+} // namespace
+
+TEST_F(SceneManagerTest, AScreenLeftFromItsOwnListenerIsDeletedAtTheNextFrame) {
+    manager.registerScene("L", [this] {
+        auto l = std::make_unique<Leaver>();
+        l->manager = &manager;
+        return l;
+    });
+    manager.gotoScene("L");
+    tapAt(50, 50);
+    EXPECT_EQ(manager.getSceneName("current"), "A");
+    EXPECT_EQ(manager.getScene("L"), nullptr);
+    EXPECT_EQ(Leaver::alive, 1);
+    advance(0);
+    EXPECT_EQ(Leaver::alive, 0);
+}
