@@ -28,6 +28,8 @@ WALL_H = 800  # height of the walls at both ends of a track
 WALL_W = 48
 START_X = 1150  # room behind the start for three computer cars (up to 3 x 2900 / 10 px)
 RUNOUT = 1400  # flat track after the finish line
+END_LAND = 2400  # the plateau beyond the closing wall, wide enough to fill the view
+END_WALL_H = 320  # the closing wall: three car heights, so no car climbs or jumps it
 MAX_SLOPE = 0.47  # steepest gradient of the drivable outline (about 25 degrees)
 FLIGHT = 900  # flat landing room after a launch ramp
 RUN_UP = 600  # level ground before a ramp
@@ -335,10 +337,14 @@ class Track:
         self.finish_x = fx
         self.objects.append(self._obj("finish", "finish", fx, self.y - 640, 64, 700))
         self._tile("finishFlag", fx - 16, self.y + 8, 96, 320, name="finishFlag", layer=self.objects)
+        # the closing wall is the face of a grassy plateau that fills the view past the track's end
         end = self.x
-        self.pts += [(end, self.y - WALL_H), (end + WALL_W, self.y - WALL_H), (end + WALL_W, MAP_H),
-                     (0, MAP_H)]
-        self.width = end + WALL_W
+        top = self.y - END_WALL_H
+        far = end + WALL_W + END_LAND
+        self.pts += [(end, top), (far, top), (far, MAP_H), (0, MAP_H)]
+        self.flats.append((end, far, top))
+        self.track_end = end + WALL_W
+        self.width = far
 
     def build_decor(self, seed):
         rnd = Lcg(seed)
@@ -369,24 +375,24 @@ class Track:
                        name="groundTopSlope")
         # stones in the ground, tufts in front, trees behind
         x = 500.0
-        while x < self.width - 600:
+        while x < self.track_end - 600:
             y = self.surf(x)
             self._tile("fillDecor", x, y + 150 + rnd.next(100), 128, 96, name="groundFillDecor")
             x += 700 + rnd.next(700)
         x = 300.0
-        while x < self.width - 300:
+        while x < self.track_end - 300:
             if not self._busy(x, 64):
                 self._tile("decorSmall", x, self.surf(x + 32) + 12, 64, 32, name="decorSmall",
                            layer=self.front)
             x += 500 + rnd.next(900)
         x = 200.0
-        while x < self.width - 400:
+        while x < self.track_end - 400:
             if not self._busy(x, 128):
                 self._tile("decorLarge", x, self.surf(x + 64) + 14, 128, 64, name="decorLarge",
                            layer=self.back)
             x += 700 + rnd.next(1100)
         x = 100.0
-        while x < self.width - 400:
+        while x < self.track_end - 400:
             self._tile("parallaxDecor", x, self.surf(x + 128) + 40, 256, 320, name="parallaxDecor",
                        layer=self.back)
             x += 900 + rnd.next(1300)
