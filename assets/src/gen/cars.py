@@ -59,8 +59,9 @@ def front_panel(name, c):
     if name == "sled":
         s = outlined("M-72 14 L40 14 Q58 14 62 0 Q66 -14 74 -12 Q78 -8 72 4 Q64 34 38 34 L-64 34 Q-72 34 -72 26 Z", c["main"], 3.5)
         s += outlined("M-60 20 h92", "none", 2.5, 'stroke-dasharray="10 8"')
-        s += outlined("M-70 46 L52 46 Q72 46 74 30", "none", 5)
-        s += outlined("M-40 34 v12 M20 34 v12", "none", 4)
+        # The runner rests where the hidden wheels meet the ground, 58 below the centre.
+        s += outlined("M-70 56 L52 56 Q74 56 76 36", "none", 5)
+        s += outlined("M-40 34 v22 M20 34 v22", "none", 4)
         return s
     d, top, bot, hw = band(c)
     s = outlined(d, c["main"], 3.5)
