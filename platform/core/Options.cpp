@@ -80,6 +80,7 @@ std::string usageText(std::string_view program) {
            "  --set NAME=JSON       assign a shared global after start-up (repeatable)\n"
            "  --input FILE          play a script of touches and keys by frame\n"
            "  --server URL          the web service's base address\n"
+           "  --open-urls           open addresses in the desktop's browser (otherwise only logged)\n"
            "  --help                print this text\n";
 }
 
@@ -130,6 +131,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         } else if (opt == "--simulator") {
             if (!flag()) return r;
             o.simulator = true;
+        } else if (opt == "--open-urls") {
+            if (!flag()) return r;
+            o.openUrls = true;
         } else if (opt == "--frames") {
             if (!value(v)) return r;
             std::uint64_t n;

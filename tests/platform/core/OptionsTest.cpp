@@ -36,7 +36,8 @@ TEST(Options, AFullCommandLineIsRead) {
                            "--input",
                            "run.txt",
                            "--server",
-                           "http://127.0.0.1:8080"});
+                           "http://127.0.0.1:8080",
+                           "--open-urls"});
     ASSERT_TRUE(r.ok()) << r.error;
     const Options& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -50,6 +51,7 @@ TEST(Options, AFullCommandLineIsRead) {
     EXPECT_EQ(o.sets[1], (std::pair<std::string, std::string>{"name", "\"x=y\""}));
     EXPECT_EQ(o.inputPath, "run.txt");
     EXPECT_EQ(o.serverUrl, "http://127.0.0.1:8080");
+    EXPECT_TRUE(o.openUrls);
     EXPECT_EQ(o.dataDir, "/tmp/d");
     auto p = o.deviceProfile();
     ASSERT_TRUE(p);
@@ -97,10 +99,10 @@ TEST(Options, BadCommandLinesGiveAClearError) {
         EXPECT_NE(r.error.find(c.mentions), std::string::npos) << c.args[0] << ": " << r.error;
     }
     std::string usage = usageText();
-    for (const char* opt :
-         {"--headless", "--frames", "--screenshot", "--screenshot-at", "--device", "--locale", "--screen",
-          "--market", "--platform", "--simulator", "--data-dir", "--scene", "--params", "--set", "--input",
-          "--server", "--help", "android-phone", "ipad-ios9"})
+    for (const char* opt : {"--headless", "--frames",    "--screenshot", "--screenshot-at", "--device",
+                            "--locale",   "--screen",    "--market",     "--platform",      "--simulator",
+                            "--data-dir", "--scene",     "--params",     "--set",           "--input",
+                            "--server",   "--open-urls", "--help",       "android-phone",   "ipad-ios9"})
         EXPECT_NE(usage.find(opt), std::string::npos) << opt;
 }
 
