@@ -148,6 +148,16 @@ struct RaceScene : ::testing::Test {
         toastMessagingService::setLayer({});
         std::filesystem::remove_all(dir);
     }
+    static void tap(double x, double y, int finger) {
+        platform::input().touch(platform::TouchEvent::Phase::Began, x, y, finger);
+        platform::input().touch(platform::TouchEvent::Phase::Ended, x, y, finger);
+    }
+    /// The pause button in the top-left corner.
+    static void tapPause() { tap(36.4, 36.4, 1); }
+    /// The overlay's right-hand button, resume.
+    static void tapResume(int finger) {
+        tap(platform::display().contentWidth() / 2 + 100, platform::display().contentHeight() / 2, finger);
+    }
     void startRace(bool autodrive = true) {
         platform::SceneOptions o;
         o.params = platform::SceneParams(
@@ -249,8 +259,7 @@ TEST_F(RaceScene, PauseHoldsTheClockAndQuitSavesAndLeaves) {
     ASSERT_TRUE(s);
     ASSERT_TRUE(s->clock().landed());
     // The pause button sits in the top-left corner.
-    platform::input().touch(platform::TouchEvent::Phase::Began, 36.4, 36.4, 1);
-    platform::input().touch(platform::TouchEvent::Phase::Ended, 36.4, 36.4, 1);
+    tapPause();
     platform::app().runFrames(2);
     ASSERT_EQ(platform::sceneManager().getSceneName("overlay"), "Scenes.MenuOverlay");
     const double at = s->clock().myTime();
@@ -268,8 +277,7 @@ TEST_F(RaceScene, RestartFromThePauseMenuBuildsANewRace) {
     platform::app().runFrames(120);
     race::RaceSession* first = Manager::session();
     ASSERT_TRUE(first && first->clock().landed());
-    platform::input().touch(platform::TouchEvent::Phase::Began, 36.4, 36.4, 1);
-    platform::input().touch(platform::TouchEvent::Phase::Ended, 36.4, 36.4, 1);
+    tapPause();
     platform::app().runFrames(2);
     ASSERT_EQ(platform::sceneManager().getSceneName("overlay"), "Scenes.MenuOverlay");
     const double cx = platform::display().contentWidth() / 2, cy = platform::display().contentHeight() / 2;
@@ -278,8 +286,7 @@ TEST_F(RaceScene, RestartFromThePauseMenuBuildsANewRace) {
     platform::input().touch(platform::TouchEvent::Phase::Ended, cx, cy, 2);
     platform::app().runFrames(2);
     ASSERT_EQ(platform::sceneManager().getSceneName("overlay"), "Scenes.MenuOverlay");
-    platform::input().touch(platform::TouchEvent::Phase::Began, cx, cy, 3);
-    platform::input().touch(platform::TouchEvent::Phase::Ended, cx, cy, 3);
+    tap(cx, cy, 3);
     platform::app().runFrames(3); // through the relay, which enters the race again at once
     EXPECT_EQ(Manager::restartCounter(), 1);
     ASSERT_TRUE(Manager::session());
@@ -331,17 +338,12 @@ TEST_F(RaceScene, EngineLoopFollowsTheSpeedAndPausesWithTheOverlay) {
     EXPECT_FLOAT_EQ(audio->pitch(5), 0) << "silent until the first race frame";
     platform::app().runFrames(120); // landed and driving right
     EXPECT_GT(audio->pitch(5), 1);
-    platform::input().touch(platform::TouchEvent::Phase::Began, 36.4, 36.4, 1);
-    platform::input().touch(platform::TouchEvent::Phase::Ended, 36.4, 36.4, 1);
+    tapPause();
     platform::app().runFrames(2);
     EXPECT_TRUE(audio->isPaused(5));
     const double at = Manager::session()->clock().myTime();
     platform::app().runFrames(200);
-    // Resume, the right-hand button of the overlay.
-    const double cx = platform::display().contentWidth() / 2 + 100,
-                 cy = platform::display().contentHeight() / 2;
-    platform::input().touch(platform::TouchEvent::Phase::Began, cx, cy, 2);
-    platform::input().touch(platform::TouchEvent::Phase::Ended, cx, cy, 2);
+    tapResume(2);
     platform::app().runFrames(1);
     EXPECT_FALSE(audio->isPaused(5));
     EXPECT_EQ(platform::sceneManager().getSceneName("overlay"), "");
@@ -362,17 +364,13 @@ TEST_F(RaceScene, TheEngineStaysQuietBehindTheOverlayWhenTheAppComesBack) {
     });
     startRace();
     platform::app().runFrames(122);
-    platform::input().touch(platform::TouchEvent::Phase::Began, 36.4, 36.4, 1);
-    platform::input().touch(platform::TouchEvent::Phase::Ended, 36.4, 36.4, 1);
+    tapPause();
     platform::app().runFrames(2);
     ASSERT_EQ(platform::sceneManager().getSceneName("overlay"), "Scenes.MenuOverlay");
     platform::app().suspend();
     platform::app().resume();
     EXPECT_TRUE(audio->isPaused(5)) << "the race is still paused";
-    const double cx = platform::display().contentWidth() / 2 + 100,
-                 cy = platform::display().contentHeight() / 2;
-    platform::input().touch(platform::TouchEvent::Phase::Began, cx, cy, 2);
-    platform::input().touch(platform::TouchEvent::Phase::Ended, cx, cy, 2);
+    tapResume(2);
     platform::app().runFrames(1);
     EXPECT_FALSE(audio->isPaused(5));
     platform::app().suspend();
