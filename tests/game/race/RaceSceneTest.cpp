@@ -177,6 +177,8 @@ TEST_F(RaceScene, AutodriveFinishesStoresTheBestTimeAndHandsOver) {
     ASSERT_EQ(scene(), "Scenes.GameScene");
     ASSERT_TRUE(Manager::session());
     ASSERT_TRUE(runUntil("Scenes.LevelCompletedScene", 60 * 30)) << "the race reaches the results screen";
+    platform::app().runFrames(40); // past the fade, while input is held
+    EXPECT_TRUE(platform::input().pressKey("back")) << "the results swallow the back key";
     const LevelProgress& rec = carLevelProgress["se.quorvel.trundlewop"]["1"];
     EXPECT_GT(rec.time, 0);
     EXPECT_EQ(rec.car, "icecream");
