@@ -263,6 +263,7 @@ TEST_F(RaceScene, PauseHoldsTheClockAndQuitSavesAndLeaves) {
     Manager::onPauseClose("quit");
     ASSERT_TRUE(runUntil("Scenes.LevelScene", 30));
     EXPECT_TRUE(platform::fs::exists(platform::fs::baseDir(platform::fs::BaseDir::Documents) / "data.json"));
+    EXPECT_TRUE(platform::input().pressKey("back")) << "the level screen's back key does not leave the app";
 }
 
 TEST_F(RaceScene, RestartFromThePauseMenuBuildsANewRace) {
