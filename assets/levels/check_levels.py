@@ -39,6 +39,10 @@ MIN_S, MAX_S = 30, 90
 MAX_SLOPE = 0.5  # drivable outline, about 26.5 degrees
 RED_REACH = 200  # a red gem's centre above the ground, px
 AI_ROOM = 900
+# Ground seen below a car: half of the tallest content (480 units, a square screen) at the race's
+# widest zoom (0.4), and room for the camera's hold. The outline must reach that far below its lowest
+# stretch, or the bottom of a tall screen shows the backdrop through the ground.
+VIEW_BELOW = 700
 RUN_UP = 500  # level ground before a ramp, px  # computer cars start up to 3 x 2900 / 10 px behind the start
 
 
@@ -380,6 +384,10 @@ class Level:
             if abs(y - prev) / 16 > MAX_SLOPE:
                 self.err(f"ground at x {x:.0f} is too steep to climb")
                 return
+        deepest = max(y for y in ys if y is not None)
+        if max(y for poly in self.terrain for _x, y in poly) < deepest + VIEW_BELOW:
+            self.err(f"the terrain outline ends less than {VIEW_BELOW} px below its deepest stretch"
+                     f" (y {deepest:.0f}): tall screens see under the ground")
         for poly in self.terrain:
             for a, b in zip(poly, poly[1:] + poly[:1]):
                 if math.dist(a, b) < 1:
@@ -507,6 +515,10 @@ def self_test():
             if x0 <= p["x"] <= x0 + 400:
                 p["y"] = m["height"] * m["tileheight"]
 
+    def shallow_terrain(m):
+        for p in named(m, "terrain")[0]["polygon"]:
+            p["y"] = min(p["y"], 1664)
+
     def add_box_without_jump(m):
         box = dict(typed(m, "obstacles")[0]) if typed(m, "obstacles") else None
         start = named(m, "Car Start")[0]
@@ -531,6 +543,7 @@ def self_test():
          "not a bool"),
         ("terrain not ground", lambda m: named(m, "terrain")[0].pop("properties"), "isGround"),
         ("hole in the ground", terrain_gap, "no ground"),
+        ("shallow ground", shallow_terrain, "tall screens see under the ground"),
         ("box without jump", add_box_without_jump, "jump sensor"),
         ("gid outside tilesets", lambda m: typed(m, "coin")[7].update(gid=500), "in no tileset"),
         ("encoded tile layer", lambda m: m["layers"].append(

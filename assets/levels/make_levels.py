@@ -23,7 +23,8 @@ import shapes_def  # noqa: E402
 
 TILE = 64
 BASE_Y = 1280  # resting ground line in map pixels (y grows downward)
-MAP_H = 1664  # 26 tiles; the terrain polygon closes along this line
+MAP_H = 2304  # 36 tiles; the terrain polygon closes along this line, deep enough that a
+# 4:3 or squarer screen, zoomed out in the deepest valley, still sees ground down to its bottom edge
 WALL_H = 800  # height of the walls at both ends of a track
 WALL_W = 48
 START_X = 1150  # room behind the start for three computer cars (up to 3 x 2900 / 10 px)

@@ -19,11 +19,23 @@ namespace game {
 
 namespace {
 
-// Until the level screen lands: a screen that only logs its params.
+// Until the level screen lands: a screen that only logs its params, and whose back key leads to the
+// main menu as the level screen's does, rather than out of the app.
 class LevelScenePlaceholder : public platform::Scene {
   public:
     void show(const platform::SceneEvent& e) override {
-        if (e.phase == platform::SceneEvent::Phase::Did) LOGGER.log("Game", "Level screen", e.json());
+        if (e.phase == platform::SceneEvent::Phase::Did) {
+            LOGGER.log("Game", "Level screen", e.json());
+            return;
+        }
+        own(platform::input().addKeyListener([](const platform::KeyEvent& k) {
+            if (k.phase != platform::KeyEvent::Phase::Down ||
+                (k.keyName != "back" && k.keyName != "deleteBack"))
+                return false;
+            auto& sm = platform::sceneManager();
+            if (sm.hasScene("Scenes.MenuScene")) sm.gotoScene("Scenes.MenuScene");
+            return true;
+        }));
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "Classes/Globals.hpp"
 #include "Classes/Race/RaceNumbers.hpp"
+#include "platform/input/Input.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +25,15 @@ void LevelCompletedScene::create(const platform::SceneEvent& e) {
     // The recorded run, for whoever saves it in the results screen's place.
     if (auto it = r.find("formattedData"); it != r.end() && it->is_string())
         LOGGER.debug("Game", "RaceResult formattedData " + it->get<std::string>());
+}
+
+void LevelCompletedScene::show(const platform::SceneEvent& e) {
+    if (e.phase != platform::SceneEvent::Phase::Will) return;
+    // The results are no way out of the app: a back press right after the finish would close it.
+    own(platform::input().addKeyListener([](const platform::KeyEvent& k) {
+        return k.phase == platform::KeyEvent::Phase::Down &&
+               (k.keyName == "back" || k.keyName == "deleteBack");
+    }));
 }
 
 } // namespace game

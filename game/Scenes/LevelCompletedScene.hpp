@@ -7,6 +7,7 @@ namespace game {
 class LevelCompletedScene : public platform::Scene {
   public:
     void create(const platform::SceneEvent& e) override;
+    void show(const platform::SceneEvent& e) override;
 };
 
 } // namespace game

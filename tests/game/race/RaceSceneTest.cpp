@@ -187,6 +187,8 @@ TEST_F(RaceScene, AutodriveFinishesStoresTheBestTimeAndHandsOver) {
     ASSERT_EQ(scene(), "Scenes.GameScene");
     ASSERT_TRUE(Manager::session());
     ASSERT_TRUE(runUntil("Scenes.LevelCompletedScene", 60 * 30)) << "the race reaches the results screen";
+    platform::app().runFrames(40); // past the fade, while input is held
+    EXPECT_TRUE(platform::input().pressKey("back")) << "the results swallow the back key";
     const LevelProgress& rec = carLevelProgress["se.quorvel.trundlewop"]["1"];
     EXPECT_GT(rec.time, 0);
     EXPECT_EQ(rec.car, "icecream");
@@ -270,6 +272,7 @@ TEST_F(RaceScene, PauseHoldsTheClockAndQuitSavesAndLeaves) {
     Manager::onPauseClose("quit");
     ASSERT_TRUE(runUntil("Scenes.LevelScene", 30));
     EXPECT_TRUE(platform::fs::exists(platform::fs::baseDir(platform::fs::BaseDir::Documents) / "data.json"));
+    EXPECT_TRUE(platform::input().pressKey("back")) << "the level screen's back key does not leave the app";
 }
 
 TEST_F(RaceScene, RestartFromThePauseMenuBuildsANewRace) {
