@@ -9,6 +9,7 @@
 #include "platform/fs/Files.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/scene/SceneManager.hpp"
+#include "platform/ui/Alert.hpp"
 #include "platform/ui/System.hpp"
 
 #include <SDL.h>
@@ -29,6 +30,7 @@ bool App::init(const Options& options, const ContentSizeRule& contentSize) {
     device().setProfile(*profile);
     if (!options.dataDir.empty()) fs::setDataDir(options.dataDir);
     systemServices().setAllowExternalOpen(options.openUrls);
+    alerts(); // registers the input scripts' "alert" verb before any alert is shown
     setHeadless(options.headless);
     if (options.headless) {
         // Only defaults: a caller that chose its own drivers keeps them.

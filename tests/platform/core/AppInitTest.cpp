@@ -25,6 +25,7 @@ TEST(AppInit, AHeadlessRunFromTheCommandLineDrawsItsLastFrameAndPlaysItsScript) 
     auto parsed = parseOptions(10, argv);
     ASSERT_TRUE(parsed.ok()) << parsed.error;
     ASSERT_TRUE(app().init(parsed.options));
+    EXPECT_NE(findInputVerb("alert"), nullptr) << "scripts can answer alerts before the first one is shown";
     EXPECT_EQ(device().platform(), "linux");
     EXPECT_DOUBLE_EQ(display().contentHeight(), 320);
 
