@@ -3,37 +3,21 @@
 
 #include "Configs/TranslationConfig.hpp"
 #include "Widgets/toastMessagingService.hpp"
-#include "game/Classes/GameTestEnv.hpp"
-#include "platform/anim/Timer.hpp"
-#include "platform/anim/Transition.hpp"
-#include "platform/display/Display.hpp"
-#include "platform/input/Input.hpp"
-#include "platform/scene/SceneManager.hpp"
+#include "game/Classes/ScreenTestEnv.hpp"
 
 namespace game::test {
 
 namespace tms = toastMessagingService;
 
-class MenuSceneTest : public GameTest {
+class MenuSceneTest : public ScreenTest {
   protected:
     void SetUp() override {
-        GameTest::SetUp();
-        platform::DisplayConfig config;
-        config.headless = true;
-        config.pixelWidth = 480;
-        config.pixelHeight = 320;
-        config.contentWidth = 480;
-        ASSERT_TRUE(platform::display().init(config));
+        ScreenTest::SetUp();
         ASSERT_TRUE(TranslationConfig::load());
         layer = platform::newGroup();
         tms::reset();
         tms::setLayer({layer.get(), 480, 320});
-        platform::timers().clear();
-        platform::transitions().clear();
         auto& scenes = platform::sceneManager();
-        scenes.reset();
-        scenes.setRoot(&platform::display().stage());
-        platform::input().setRoot(&platform::display().stage());
         scenes.registerScene<MenuScene>(MenuScene::kSceneName);
         scenes.gotoScene(MenuScene::kSceneName);
         runMs(100);
@@ -41,19 +25,7 @@ class MenuSceneTest : public GameTest {
     void TearDown() override {
         platform::sceneManager().reset();
         tms::reset();
-        platform::timers().clear();
-        platform::transitions().clear();
-        platform::display().shutdown();
-        GameTest::TearDown();
-    }
-    void runMs(double ms) {
-        double end = platform::clock().nowMs() + ms;
-        while (platform::clock().nowMs() + 1e-9 < end) {
-            platform::clock().advanceFrame();
-            platform::timers().update();
-            platform::transitions().update();
-            platform::sceneManager().update();
-        }
+        ScreenTest::TearDown();
     }
     std::shared_ptr<platform::Group> layer;
 };

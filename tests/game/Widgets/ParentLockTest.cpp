@@ -2,13 +2,8 @@
 
 #include "Configs/CoreConfig.hpp"
 #include "Configs/TranslationConfig.hpp"
-#include "game/Classes/GameTestEnv.hpp"
-#include "platform/anim/Timer.hpp"
-#include "platform/anim/Transition.hpp"
+#include "game/Classes/ScreenTestEnv.hpp"
 #include "platform/audio/RecordingAudio.hpp"
-#include "platform/display/Display.hpp"
-#include "platform/input/Input.hpp"
-#include "platform/scene/SceneManager.hpp"
 
 namespace game::test {
 
@@ -16,25 +11,14 @@ namespace {
 class Blank : public platform::Scene {};
 } // namespace
 
-class ParentLockTest : public GameTest {
+class ParentLockTest : public ScreenTest {
   protected:
     void SetUp() override {
-        GameTest::SetUp();
-        platform::DisplayConfig config;
-        config.headless = true;
-        config.pixelWidth = 480;
-        config.pixelHeight = 320;
-        config.contentWidth = 480;
-        ASSERT_TRUE(platform::display().init(config));
+        ScreenTest::SetUp();
         auto recorder = std::make_unique<platform::RecordingAudio>(false);
         audio = recorder.get();
         previous = platform::setAudio(std::move(recorder));
-        platform::timers().clear();
-        platform::transitions().clear();
         auto& scenes = platform::sceneManager();
-        scenes.reset();
-        scenes.setRoot(&platform::display().stage());
-        platform::input().setRoot(&platform::display().stage());
         scenes.registerScene<Blank>("Scenes.MenuScene");
         scenes.registerScene<ParentLock>(ParentLock::kSceneName);
         scenes.gotoScene("Scenes.MenuScene");
@@ -42,20 +26,8 @@ class ParentLockTest : public GameTest {
     }
     void TearDown() override {
         platform::sceneManager().reset();
-        platform::timers().clear();
-        platform::transitions().clear();
         platform::setAudio(std::move(previous));
-        platform::display().shutdown();
-        GameTest::TearDown();
-    }
-    void runMs(double ms) {
-        double end = platform::clock().nowMs() + ms;
-        while (platform::clock().nowMs() + 1e-9 < end) {
-            platform::clock().advanceFrame();
-            platform::timers().update();
-            platform::transitions().update();
-            platform::sceneManager().update();
-        }
+        ScreenTest::TearDown();
     }
     ParentLock& open() {
         openParentLock([this] { ++actions; });
