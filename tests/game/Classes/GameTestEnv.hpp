@@ -4,6 +4,8 @@
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/Startup.hpp"
+#include "platform/anim/Timer.hpp"
+#include "platform/anim/Transition.hpp"
 #include "platform/core/Clock.hpp"
 #include "platform/fs/Files.hpp"
 
@@ -40,6 +42,14 @@ class GameTest : public ::testing::Test {
         return false;
     }
     std::filesystem::path documents() const { return dataDir / "Documents"; }
+    /// Runs frames as the loop does (timers, then transitions) until the clock reaches `ms`.
+    static void runTo(double ms) {
+        while (platform::clock().nowMs() + 1e-9 < ms) {
+            platform::clock().advanceFrame();
+            platform::timers().update();
+            platform::transitions().update();
+        }
+    }
 
     std::filesystem::path dataDir;
     std::vector<std::string> lines;

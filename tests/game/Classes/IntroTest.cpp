@@ -18,13 +18,6 @@ class IntroTest : public GameTest {
         platform::transitions().clear();
         GameTest::TearDown();
     }
-    void runTo(double ms) {
-        while (platform::clock().nowMs() + 1e-9 < ms) {
-            platform::clock().advanceFrame();
-            platform::timers().update();
-            platform::transitions().update();
-        }
-    }
 };
 
 TEST_F(IntroTest, LogoThenCardThenTheMenuAfter3700Ms) {

@@ -25,14 +25,6 @@ class ToastTest : public GameTest {
         platform::transitions().clear();
         GameTest::TearDown();
     }
-    // Runs frames as the loop does (timers, then transitions) until the clock reaches `ms`.
-    void runTo(double ms) {
-        while (platform::clock().nowMs() + 1e-9 < ms) {
-            platform::clock().advanceFrame();
-            platform::timers().update();
-            platform::transitions().update();
-        }
-    }
     bool onScreen(const Toast& t) const { return !t.gone() && t.messageGroup->y > t.hiddenY() + 1e-6; }
 
     std::shared_ptr<platform::Group> layer;

@@ -4,6 +4,7 @@
 #include "platform/core/Clock.hpp"
 #include "platform/core/Device.hpp"
 #include "platform/core/EventQueue.hpp"
+#include "platform/core/Reset.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/net/FakeNetwork.hpp"
 #include "platform/scene/SceneManager.hpp"
@@ -17,26 +18,20 @@ using namespace platform;
 
 namespace {
 
-void resetServices() {
-    app().reset();
-    sceneManager().reset();
-    timers().clear();
-    transitions().clear();
-    input().reset();
-    eventQueue().clear();
+void resetAll() {
+    platform::resetServices();
     clearUnhandledErrorListeners();
-    platform::clock().reset();
 }
 
 class AppTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetServices();
+        resetAll();
         input().setRoot(root.get());
         sceneManager().setRoot(root.get());
     }
     void TearDown() override {
-        resetServices();
+        resetAll();
         input().setRoot(nullptr);
         sceneManager().setRoot(nullptr);
     }
@@ -176,7 +171,7 @@ TEST_F(AppTest, AHeadlessRunStopsAtItsFrameLimitAndTakesTheLastScreenshot) {
     EXPECT_EQ(shots, (std::vector<std::string>{"end.png"}));
     EXPECT_EQ(events.back(), "applicationExit");
 
-    resetServices();
+    resetAll();
     app().setFrameLimit(30);
     app().setInputScript(parseInputScript("10 suspend\n500 resume\n"));
     app().run();
