@@ -70,6 +70,7 @@ int raceCount = 0;
 double scrollPositionX = 0;
 double scrollPositionY = 0;
 bool reduceSize = false;
+std::map<std::string, int> carPackID;
 
 std::string currentLocaleShort = "en";
 
@@ -175,6 +176,7 @@ void resetGlobals() {
     adManager.reset();
     parentLockCallback = nullptr;
     reduceSize = false;
+    carPackID.clear();
     levelId = 1;
     currentLocaleShort = "en";
     loadCoreConfig();

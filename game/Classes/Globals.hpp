@@ -98,7 +98,8 @@ extern int raceCount;                      // finished races
 // Run state that is not saved.
 extern double scrollPositionX; // level row position the level screen restores
 extern double scrollPositionY;
-extern bool reduceSize; // small-UI flag, worked out by the main menu
+extern bool reduceSize;                      // small-UI flag, worked out by the main menu
+extern std::map<std::string, int> carPackID; // pack id -> the score server's pack number (catalogue)
 
 // Localisation.
 extern std::string currentLocaleShort; // the language code chosen at start

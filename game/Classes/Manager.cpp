@@ -18,6 +18,7 @@
 #include "Configs/CarConfig.hpp"
 #include "Configs/CoreConfig.hpp"
 #include "Configs/EngineConfig.hpp"
+#include "Dynamic_Content/Classes/PackCatalogue.hpp"
 #include "Libs/FirebaseAnalyticsWrapper.hpp"
 #include "Widgets/toastMessagingService.hpp"
 #include "platform/anim/Timer.hpp"
@@ -679,7 +680,8 @@ bool onCreateScene(const CreateParams& params) {
     f.theme = r.theme;
     f.version = appVersion();
     f.statsURL = EngineConfig.statsURL;
-    if (services().packNumber) f.packNumber = services().packNumber(r.appId);
+    f.packNumber =
+        services().packNumber ? services().packNumber(r.appId) : PackCatalogue::packNumberFor(r.appId);
     f.autodrive = r.autodrive;
     f.statsMuted = isSimulator() || isDebugDevice();
     f.restartCounter = restarts();

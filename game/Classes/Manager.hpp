@@ -39,7 +39,8 @@ struct Services {
     std::function<void(const std::string& type)> showAd;
     std::function<void(const std::string& url)> submitData;
     std::function<void(const std::string& url)> sendStats;
-    /// The pack's number in the pack catalogue (`carPackID`); without one no report is sent.
+    /// The pack's number; without this service it is read from `carPackID`, and without a number
+    /// no report is sent.
     std::function<std::optional<int>(const std::string& appId)> packNumber;
 };
 void setServices(Services services);

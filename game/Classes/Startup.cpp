@@ -9,6 +9,7 @@
 #include "Configs/CarConfig.hpp"
 #include "Configs/CoreConfig.hpp"
 #include "Configs/EngineConfig.hpp"
+#include "Dynamic_Content/Classes/PackCatalogue.hpp"
 #include "Libs/FirebaseAnalyticsWrapper.hpp"
 #include "Libs/GoogleAnalytics/GoogleAnalytics.hpp"
 #include "Promo/PromoInfo.hpp"
@@ -148,6 +149,7 @@ void run(const Hooks& h) {
     LOGGER.log("System", "Device id: " + device().deviceId);
 
     UserData::init();
+    PackCatalogue::loadPackNumbers();
     ensureLeaderboardIdentity();
     PromoInfo::load();
 
