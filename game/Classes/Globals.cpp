@@ -1,4 +1,5 @@
 #include "Classes/Globals.hpp"
+#include "Classes/LeaderboardDataHandler.hpp"
 
 #include "Classes/AdManagerNew.hpp"
 #include "Classes/GDPRManager.hpp"
@@ -184,6 +185,7 @@ void resetGlobals() {
     loadGameConfig();
     loadCarConfig();
     UserData::setDefaults();
+    LeaderboardDataHandler::reset();
 }
 
 } // namespace game
