@@ -5,6 +5,7 @@
 #include "Classes/Startup.hpp"
 #include "Configs/EngineConfig.hpp"
 #include "Scenes/GameScene.hpp"
+#include "Scenes/LevelScene.hpp"
 #include "Scenes/MenuScene.hpp"
 #include "Widgets/ParentLock.hpp"
 #include "Widgets/toastMessagingService.hpp"
@@ -33,6 +34,7 @@ void linkFolders() {
 void registerScenes() {
     platform::sceneManager().registerScene<game::ParentLock>(game::ParentLock::kSceneName);
     platform::sceneManager().registerScene<game::MenuScene>(game::MenuScene::kSceneName);
+    game::registerLevelFlowScenes(); // before the race's, whose stand-ins they replace
     game::registerRaceScenes(); // also makes `levelId` settable by --set, within the levels a pack can have
 }
 

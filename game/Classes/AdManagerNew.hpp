@@ -1,4 +1,6 @@
 #pragma once
+#include <nlohmann/json_fwd.hpp>
+#include <string>
 
 namespace game {
 
@@ -8,6 +10,12 @@ class AdManagerNew {
     virtual ~AdManagerNew() = default;
     /// Starts the configured ad networks; with `checkConsent` the consent store is asked first.
     virtual void init(bool /*checkConsent*/) {}
+    /// The ad configuration's entry of a type ("levelScene", "panelView", ...), or null.
+    virtual const nlohmann::json* getConfigForAdType(const std::string& /*type*/) const { return nullptr; }
+    /// True when ads may be shown at all.
+    virtual bool areAdsEnabled() const { return false; }
+    /// Shows (true) or hides (false) the level screen's panel ad; true when it was shown.
+    virtual bool showLevelScenePanel(bool /*show*/) { return false; }
 };
 
 } // namespace game

@@ -1,0 +1,337 @@
+#include "Scenes/LevelScene.hpp"
+
+#include "Classes/AdManagerNew.hpp"
+#include "Classes/Device.hpp"
+#include "Classes/Globals.hpp"
+#include "Classes/Startup.hpp"
+#include "Configs/EngineConfig.hpp"
+#include "Configs/ResourcePaths.hpp"
+#include "Widgets/ParentLock.hpp"
+#include "Widgets/toastMessagingService.hpp"
+#include "platform/core/Clock.hpp"
+#include "platform/display/Display.hpp"
+#include "platform/display/Image.hpp"
+#include "platform/fs/Files.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/scene/SceneManager.hpp"
+#include "platform/ui/System.hpp"
+
+#include <algorithm>
+
+namespace game {
+
+namespace {
+
+// One music stream for the whole module, by pack: coming back from the car choice, the race or the
+// podium keeps the pack's music playing instead of starting a second copy.
+struct PackMusic {
+    std::string pack;
+    platform::Sound stream;
+};
+PackMusic& music() {
+    static PackMusic m;
+    return m;
+}
+
+void playMusic(const std::string& pack, platform::fs::BaseDir dir) {
+    auto& m = music();
+    auto& audio = platform::audio();
+    if (m.pack == pack && m.stream && audio.isBusy(1)) return;
+    const std::string rel = "Resource/" + pack + "/Sounds/music1.mp3";
+    std::string path = rel;
+    if (dir != platform::fs::BaseDir::Resource) {
+        auto full = platform::fs::pathFor(rel, dir);
+        if (!full) return;
+        path = full->string();
+    }
+    audio.stop(1);
+    m.pack = pack;
+    m.stream = audio.loadStream(path);
+    audio.play(m.stream, 1, -1);
+}
+
+bool isBackKey(const platform::KeyEvent& k) {
+    return k.phase == platform::KeyEvent::Phase::Down && (k.keyName == "back" || k.keyName == "deleteBack");
+}
+
+void playFrom(const platform::Sound& s, int from) {
+    if (!s) return;
+    auto& audio = platform::audio();
+    if (int ch = audio.findFreeChannel(from)) audio.play(s, ch);
+}
+
+// Until the settings window is built: a plain screen whose back arrow and back key return to the level
+// screen as closing the settings window does.
+class SettingsPlaceholder : public platform::Scene {
+  public:
+    void create(const platform::SceneEvent& e) override {
+        params_ = e.json().is_object() ? e.json() : nlohmann::json::object();
+        params_["fromMenu"] = false;
+        auto& d = platform::display();
+        auto bg = platform::newImageRect(&view(), bgImages.settings, d.contentWidth(), d.contentHeight());
+        bg->x = d.contentWidth() / 2;
+        bg->y = d.contentHeight() / 2;
+        platform::PushButton::Options o;
+        o.parent = &view();
+        o.defaultFile = std::string(paths::kButtons) + "game_left.png";
+        o.width = o.height = 32;
+        o.x = 30;
+        o.y = 30;
+        o.onRelease = [this](platform::PushButton&) { leave(); };
+        platform::newButton(o);
+    }
+    void show(const platform::SceneEvent& e) override {
+        if (e.phase != platform::SceneEvent::Phase::Did) return;
+        platform::sceneManager().removeHidden();
+        LOGGER.log("Game", "Settings screen (stand-in)");
+        own(platform::input().addKeyListener([this](const platform::KeyEvent& k) {
+            if (!isBackKey(k)) return false;
+            leave();
+            return true;
+        }));
+    }
+
+  private:
+    void leave() {
+        platform::SceneOptions o;
+        o.effect = "fade";
+        o.time = 100;
+        o.params = platform::SceneParams(params_);
+        platform::sceneManager().gotoScene(LevelScene::kSceneName, o);
+    }
+    nlohmann::json params_;
+};
+
+} // namespace
+
+bool ratingPromptDue(const RatingFacts& f) {
+    const std::int64_t s = f.secondsSinceTimestamp;
+    const std::int64_t n = f.noRatingSecondsPlayed + s;
+    const std::string place = f.ratingPopup.empty() ? "menuScene" : f.ratingPopup;
+    LOGGER.debug("Rating Popup",
+                 std::string("Conditions:\nSeconds: ") + std::to_string(n) +
+                     "/300\nSession length: " + std::to_string(s) +
+                     "/120\nRate App: " + (f.rateApp ? "true" : "false") + "\nMarket: " + f.market +
+                     "\nOffline Mode: " + (f.offlineMode ? "true" : "false") + "\nPopup Scene: " + place);
+    return n >= 300 && s > 120 && !f.rateApp && !f.offlineMode && place == "levelScene" &&
+           f.market != "apple";
+}
+
+std::string LevelScene::musicPack() {
+    return music().stream ? music().pack : std::string();
+}
+
+void LevelScene::stopMusic() {
+    platform::audio().stop(1);
+    music() = {};
+}
+
+void LevelScene::create(const platform::SceneEvent& e) {
+    if (e.params && e.json().is_object()) params_ = e.json();
+    auto& audio = platform::audio();
+    gateSound_ = audio.loadSound(paths::kNavigationBlockedSound);
+
+    std::vector<LevelEntry> list = levels;
+    const auto& app = params_.contains("appID") ? params_["appID"] : nlohmann::json();
+    appID_ = app.is_string() ? app.get<std::string>() : app.is_null() ? std::string() : app.dump();
+    const bool bundled = params_.value("isBundled", false) == true;
+    const auto dir = bundled ? platform::fs::BaseDir::Resource : platform::fs::BaseDir::Documents;
+    if (isSafeName(appID_)) {
+        playMusic(appID_, dir);
+    } else {
+        LOGGER.warning("Core", "Level screen without a usable pack id: " + appID_);
+    }
+
+    nlohmann::json adConfig = nlohmann::json::object();
+    if (adManager)
+        if (const nlohmann::json* c = adManager->getConfigForAdType("levelScene")) adConfig = *c;
+
+    PageView::Params rp;
+    rp.parent = &view();
+    rp.callback = [this](MenuItem& tile) { onTile(tile); };
+    rp.appID = appID_;
+    rp.directory = dir;
+    rp.levels = list;
+    rp.levelSceneAdConfig = adConfig;
+    row_.create(rp);
+    row_.setContentPosition(scrollPositionX, scrollPositionY);
+    if (params_.value("fromMenu", false) == true && EngineConfig.runScrollPreview) {
+        row_.prepareForPreview();
+    } else if (EngineConfig.scrollToLastLevel) {
+        row_.scrollToLevel();
+    }
+
+    auto& d = platform::display();
+    const auto insets = d.safeAreaInsets();
+    const double size = (reduceSize && device().model != "iPad" ? kButtonSize / 2 : kButtonSize) * 0.3;
+    auto corner = [&](const std::string& file, bool right, std::function<void(platform::PushButton&)> act) {
+        platform::PushButton::Options o;
+        o.onRelease = std::move(act);
+        o.parent = &view();
+        o.defaultFile = std::string(paths::kButtons) + file;
+        o.width = o.height = size;
+        const double fromSide = (right ? insets.right : insets.left) / 6 + size / 5 + size / 2;
+        o.x = right ? d.contentWidth() - fromSide : fromSide;
+        o.y = insets.top / 3 + size / 5 + size / 2;
+        auto b = platform::newButton(o);
+        b->setEnabled(false);
+        return b;
+    };
+    back_ = corner("game_left.png", false, [this](platform::PushButton&) {
+        playFrom(navigationSound_, 2);
+        toMenu(true);
+    });
+    back_->name = "back";
+    if (showSettingsButton) {
+        cog_ = corner("cogwheel.png", true, [this](platform::PushButton&) {
+            const nlohmann::json params = params_;
+            openParentLock([params] {
+                platform::SceneOptions o;
+                o.effect = "fade";
+                o.time = 100;
+                o.params = platform::SceneParams(params);
+                platform::sceneManager().gotoScene("Scenes.settingScene", o);
+            });
+        });
+        cog_->name = "settings";
+    }
+    blockedSound_ = audio.loadSound(paths::kNavigationBlockedSound);
+    navigationSound_ = audio.loadSound(paths::kNavigationSound);
+    if (Market != "apple") {
+        rating_ = std::make_unique<RatingPopup>();
+        rating_->create(&view());
+    }
+}
+
+void LevelScene::show(const platform::SceneEvent& e) {
+    if (e.phase != platform::SceneEvent::Phase::Did) return;
+    Startup::setAndroidImmersive();
+    platform::sceneManager().removeHidden();
+    toastsBefore_.clear();
+    for (const auto& t : toastMessagingService::runningToasts())
+        toastsBefore_.push_back(t);
+
+    own(platform::input().addKeyListener([this](const platform::KeyEvent& k) {
+        if (!isBackKey(k) || !introDone_) return false;
+        toMenu(false);
+        return true;
+    }));
+    if (params_.value("fromMenu", false) == true && EngineConfig.runScrollPreview) {
+        row_.runPreview([this] { endIntro(); });
+    } else {
+        RatingFacts f;
+        f.secondsSinceTimestamp =
+            static_cast<std::int64_t>(platform::clock().epochSeconds()) - ratingTimeStamp;
+        f.noRatingSecondsPlayed = noRatingSecondsPlayed;
+        f.rateApp = rateApp;
+        f.offlineMode = offlineMode;
+        f.ratingPopup = EngineConfig.ratingPopup;
+        f.market = Market;
+        if (rating_ && ratingPromptDue(f)) {
+            rating_->setOnCloseCallback([this] { rating_->hideDarkBox([this] { endIntro(); }); });
+            rating_->showDarkBox(&view());
+            rating_->show(true);
+        } else {
+            endIntro();
+        }
+    }
+    if (shouldPromptForIosReview) {
+        platform::systemServices().requestReview();
+        shouldPromptForIosReview = false;
+    }
+}
+
+void LevelScene::endIntro() {
+    panelCheck();
+    if (back_) back_->setEnabled(true);
+    if (cog_) cog_->setEnabled(true);
+    introDone_ = true;
+}
+
+void LevelScene::panelCheck() {
+    const nlohmann::json* panel = adManager ? adManager->getConfigForAdType("panelView") : nullptr;
+    const bool adsOn = adManager && adManager->areAdsEnabled();
+    if (row_.canShowPanelAd()) {
+        if (adsOn && panel && panel->is_object() && panel->value("enabled", false) && !panelTimer_) {
+            panelTimer_ = platform::timers().performWithDelay(
+                kPanelFirstMs, [this](const platform::TimerEvent&) { panelAttempt(0); });
+            own(panelTimer_);
+        }
+    } else if (adsOn) {
+        panelTimer_.cancel();
+        adManager->showLevelScenePanel(false);
+    }
+}
+
+void LevelScene::panelAttempt(int retries) {
+    panelTimer_ = {};
+    if (!adManager || adManager->showLevelScenePanel(true)) return;
+    if (retries >= kPanelRetries) return;
+    panelTimer_ = platform::timers().performWithDelay(
+        kPanelRetryMs, [this, retries](const platform::TimerEvent&) { panelAttempt(retries + 1); });
+    own(panelTimer_);
+}
+
+void LevelScene::onTile(MenuItem& tile) {
+    levelId = tile.levelNumber();
+    // The global list may name the level differently from the tile's copy: its id wins.
+    const int pos = tile.id();
+    if (pos >= 1 && pos <= static_cast<int>(levels.size()) && levels[pos - 1].id != levelId)
+        levelId = levels[pos - 1].id;
+    const auto [x, y] = row_.getContentPosition();
+    scrollPositionX = x;
+    scrollPositionY = y;
+    auto& audio = platform::audio();
+    audio.play(tile.lockLevel() ? blockedSound_ : navigationSound_, 2);
+    if (tile.lockLevel()) return;
+    std::string next = "Scenes.GameScene";
+    auto entry =
+        std::find_if(levels.begin(), levels.end(), [](const LevelEntry& l) { return l.id == levelId; });
+    if (entry != levels.end() && entry->levelSelectedScene) next = *entry->levelSelectedScene;
+    platform::SceneOptions o;
+    o.params = platform::SceneParams(params_);
+    platform::sceneManager().gotoScene(next, o);
+}
+
+void LevelScene::toMenu(bool withEffect) {
+    stopMusic();
+    platform::SceneOptions o;
+    if (withEffect) {
+        o.effect = "fade";
+        o.time = 100;
+    }
+    platform::sceneManager().gotoScene("Scenes.MenuScene", o);
+}
+
+void LevelScene::hide(const platform::SceneEvent& e) {
+    if (e.phase != platform::SceneEvent::Phase::Will) return;
+    row_.remove();
+    panelTimer_.cancel();
+    if (adManager && adManager->areAdsEnabled()) {
+        const nlohmann::json* panel = adManager->getConfigForAdType("panelView");
+        if (panel && panel->is_object() && panel->value("enabled", false))
+            adManager->showLevelScenePanel(false);
+    }
+    if (rating_) rating_->cancel();
+    // Toasts that came up while this screen was shown go with it.
+    const auto running = toastMessagingService::runningToasts();
+    for (const auto& t : running) {
+        const bool earlier = std::any_of(toastsBefore_.begin(), toastsBefore_.end(),
+                                         [&](const std::weak_ptr<Toast>& w) { return w.lock() == t; });
+        if (!earlier) t->cleanUp();
+    }
+}
+
+void LevelScene::destroy(const platform::SceneEvent&) {
+    gateSound_.reset();
+    blockedSound_.reset();
+    navigationSound_.reset();
+}
+
+void registerLevelFlowScenes() {
+    auto& sm = platform::sceneManager();
+    sm.registerScene<LevelScene>(LevelScene::kSceneName);
+    if (!sm.hasScene("Scenes.settingScene")) sm.registerScene<SettingsPlaceholder>("Scenes.settingScene");
+}
+
+} // namespace game

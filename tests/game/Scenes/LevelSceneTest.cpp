@@ -1,0 +1,124 @@
+// The level screen: the pack's music once per visit chain, a tile tap that leads on (or is blocked),
+// and the back key that acts only once the intro is over.
+#include "Scenes/LevelScene.hpp"
+
+#include "Configs/TranslationConfig.hpp"
+#include "Widgets/ParentLock.hpp"
+#include "game/Classes/ScreenTestEnv.hpp"
+#include "platform/audio/RecordingAudio.hpp"
+#include "platform/display/Image.hpp"
+
+namespace game::test {
+
+namespace {
+constexpr const char* kPack = "se.quorvel.trundlewop";
+class Blank : public platform::Scene {};
+} // namespace
+
+class LevelSceneTest : public ScreenTest {
+  protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        ASSERT_TRUE(TranslationConfig::load());
+        auto rec = std::make_unique<platform::RecordingAudio>(false);
+        audio = rec.get();
+        previousAudio = platform::setAudio(std::move(rec));
+        auto& sm = platform::sceneManager();
+        registerLevelFlowScenes();
+        sm.registerScene<Blank>("Scenes.MenuScene");
+        sm.registerScene<Blank>("Scenes.CarSelectScene");
+        sm.registerScene<ParentLock>(ParentLock::kSceneName);
+        carLevelProgress.clear();
+        LevelScene::stopMusic();
+    }
+    void TearDown() override {
+        platform::sceneManager().reset();
+        LevelScene::stopMusic();
+        platform::setAudio(std::move(previousAudio));
+        ScreenTest::TearDown();
+    }
+    void enter(bool fromMenu) {
+        nlohmann::json p{{"appID", kPack}, {"isBundled", true}};
+        if (fromMenu) p["fromMenu"] = true;
+        platform::SceneOptions o;
+        o.params = platform::SceneParams(p);
+        platform::sceneManager().gotoScene(LevelScene::kSceneName, o);
+        runMs(50);
+    }
+    LevelScene* screen() {
+        return dynamic_cast<LevelScene*>(platform::sceneManager().getScene(LevelScene::kSceneName));
+    }
+    std::string current() { return platform::sceneManager().getSceneName("current"); }
+    void tapTile(int index) {
+        const auto& pic = screen()->row().tiles()[index]->picture();
+        double cx, cy;
+        pic->localToContent(pic->width() / 2, pic->height() / 2, cx, cy);
+        platform::input().touch(platform::TouchEvent::Phase::Began, cx, cy);
+        platform::input().touch(platform::TouchEvent::Phase::Ended, cx, cy);
+        runMs(50);
+    }
+    int musicPlays() {
+        int n = 0;
+        for (const auto& p : audio->plays())
+            n += p.channel == 1 ? 1 : 0;
+        return n;
+    }
+    platform::RecordingAudio* audio = nullptr;
+    std::unique_ptr<platform::Audio> previousAudio;
+};
+
+TEST_F(LevelSceneTest, BackKeyWaitsForThePreviewThenLeavesForTheMenuAndStopsTheMusic) {
+    enter(true);
+    EXPECT_FALSE(screen()->introDone());
+    EXPECT_FALSE(screen()->backButton()->isEnabled());
+    EXPECT_FALSE(platform::input().pressKey("back")) << "during the preview the key is the system's";
+    EXPECT_EQ(current(), LevelScene::kSceneName);
+    runMs(1100);
+    EXPECT_TRUE(screen()->introDone());
+    EXPECT_TRUE(screen()->backButton()->isEnabled());
+    EXPECT_EQ(audio->playingPath(1), std::string("Resource/") + kPack + "/Sounds/music1.mp3");
+    EXPECT_FALSE(platform::input().pressKey("volumeUp"));
+    EXPECT_TRUE(platform::input().pressKey("deleteBack"));
+    runMs(50);
+    EXPECT_EQ(current(), "Scenes.MenuScene");
+    EXPECT_EQ(audio->playingPath(1), "") << "the pack's music ends with the level screen";
+    EXPECT_EQ(LevelScene::musicPack(), "");
+}
+
+TEST_F(LevelSceneTest, ComingBackFromTheCarChoiceKeepsTheOneMusicStream) {
+    carLevelProgress[kPack]["1"].time = 20000;
+    enter(false);
+    EXPECT_EQ(musicPlays(), 1);
+    tapTile(1);
+    EXPECT_EQ(current(), "Scenes.CarSelectScene");
+    EXPECT_EQ(levelId, 2);
+    const auto& p = platform::sceneManager().getScene("Scenes.CarSelectScene")->params().json();
+    EXPECT_EQ(p.value("appID", ""), kPack) << "the level screen's params travel on";
+    enter(false);
+    EXPECT_EQ(musicPlays(), 1) << "the music plays on, no second copy";
+    EXPECT_NE(audio->playingPath(1), "");
+}
+
+TEST_F(LevelSceneTest, ALockedTileOnlyPlaysTheBlockedSoundAndRemembersThePlace) {
+    enter(false);
+    levelId = 0;
+    tapTile(2);
+    EXPECT_EQ(current(), LevelScene::kSceneName);
+    EXPECT_EQ(levelId, 3);
+    EXPECT_EQ(audio->playingPath(2), "Resource/Sounds/navigationBlocked.mp3");
+}
+
+TEST_F(LevelSceneTest, TheCogwheelOpensTheParentalGate) {
+    enter(false);
+    const auto& cog = screen()->settingsButton();
+    ASSERT_TRUE(cog);
+    double cx, cy;
+    cog->localToContent(0, 0, cx, cy);
+    platform::input().touch(platform::TouchEvent::Phase::Began, cx, cy);
+    platform::input().touch(platform::TouchEvent::Phase::Ended, cx, cy);
+    runMs(500);
+    EXPECT_EQ(platform::sceneManager().getSceneName("overlay"), ParentLock::kSceneName);
+    EXPECT_EQ(current(), LevelScene::kSceneName) << "the settings wait behind the gate";
+}
+
+} // namespace game::test
