@@ -1,7 +1,10 @@
 #include "platform/fs/Zip.hpp"
+#include "platform/core/Clock.hpp"
+#include "platform/core/EventQueue.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 #include <zip.h>
@@ -129,4 +132,123 @@ TEST_F(ZipTest, DamagedOrMissingArchivesFailAndLeaveNothing) {
         EXPECT_FALSE(r.error.empty());
         EXPECT_EQ(countFiles(target), 0u);
     }
+}
+
+namespace {
+
+// Small bounds so that each hostile archive stays a few kilobytes on disk.
+ZipLimits testLimits() {
+    ZipLimits l;
+    l.maxTotalBytes = 3 << 20;
+    l.maxEntryBytes = 2 << 20;
+    l.maxEntries = 20;
+    l.maxRatio = 50;
+    l.ratioFloorBytes = 256 << 10;
+    return l;
+}
+
+// Text that packs poorly, as pictures and sounds do.
+std::string noise(std::size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    for (auto& c : s) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 16);
+    }
+    return s;
+}
+
+// Rewrites the unpacked size of the archive's first entry in both of its headers, as a hostile maker
+// would, so that the archive still reads as consistent.
+void claimSize(const fs::path& path, std::uint32_t size) {
+    std::string bytes = readAll(path);
+    auto put = [&](std::size_t at) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>((size >> (8 * i)) & 0xff);
+    };
+    ASSERT_EQ(bytes.compare(0, 4, "PK\x03\x04"), 0);
+    put(22);
+    auto central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    put(central + 24);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Frames as the app loop runs them while a worker unpacks: the event queue is drained, the clock moves.
+template <class Done> int runFramesUntil(Done done) {
+    int frames = 0;
+    while (!done() && frames < 10000000) {
+        eventQueue().drain();
+        platform::clock().advanceFrame();
+        ++frames;
+    }
+    return frames;
+}
+
+} // namespace
+
+TEST_F(ZipTest, HostileArchivesAreRefusedBeforeTheyFillTheDiskAndLeaveNothing) {
+    struct Case {
+        std::string what;
+        std::vector<Entry> entries;
+        std::uint32_t claimFirst = 0; // a lying size for the first entry
+        std::string reason;
+    };
+    std::vector<Entry> many, parts;
+    for (int i = 0; i < 30; ++i)
+        many.push_back({"Levels/" + std::to_string(i) + ".png", "x"});
+    for (int i = 0; i < 4; ++i)
+        parts.push_back({"Sounds/part" + std::to_string(i) + ".mp3", noise(1 << 20, i + 1)});
+    const std::vector<Case> cases = {
+        {"bomb", {{"Levels/world1.json", std::string(8 << 20, '\0')}}, 0, "more than"},
+        {"bomb of many parts", parts, 0, "archive unpacks to more than"},
+        {"lying size", {{"Levels/world1.json", noise(200000, 7)}, {"Levels/1.png", "x"}}, 10, "claims"},
+        {"too many entries", many, 0, "too many entries"},
+        {"high ratio", {{"Levels/world1.json", std::string(1536 << 10, '0')}}, 0, "times its packed size"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(target);
+        makeZip(base / "hostile.zip", c.entries);
+        if (c.claimFirst) claimSize(base / "hostile.zip", c.claimFirst);
+        EXPECT_LT(fs::file_size(base / "hostile.zip"), std::uintmax_t(5 << 20));
+
+        std::optional<ZipResult> got;
+        extractZipAsync(
+            base / "hostile.zip", target, [&](const ZipResult& r) { got = r; }, testLimits());
+        EXPECT_FALSE(got); // never from inside the call
+        runFramesUntil([&] { return got.has_value(); });
+        ASSERT_TRUE(got);
+        EXPECT_FALSE(got->ok);
+        EXPECT_NE(got->error.find(c.reason), std::string::npos) << got->error;
+        EXPECT_TRUE(got->files.empty());
+        EXPECT_FALSE(fs::exists(target)); // not even the folders it made
+
+        // The blocking call its older callers use holds to the same bounds.
+        auto r = extractZip(base / "hostile.zip", target, testLimits());
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(fs::exists(target));
+    }
+}
+
+TEST_F(ZipTest, AGoodArchiveUnpacksOnAWorkerWhileFramesKeepRunning) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < 400; ++i)
+        entries.push_back({"Levels/" + std::to_string(i) + ".png", noise(2000, i)});
+    entries.push_back({"Levels/world1.json", std::string(200000, '0')}); // packs well, below the floor
+    entries.push_back({"Sounds/music1.mp3", noise(1 << 20, 99)});
+    makeZip(base / "pack.zip", entries);
+
+    ZipLimits limits = testLimits();
+    limits.maxEntries = 500;
+    std::optional<ZipResult> got;
+    extractZipAsync(base / "pack.zip", target, [&](const ZipResult& r) { got = r; }, limits);
+    const int frames = runFramesUntil([&] { return got.has_value(); });
+    ASSERT_TRUE(got);
+    ASSERT_TRUE(got->ok) << got->error;
+    EXPECT_GT(frames, 10); // the unpacking took many frames' time, and none waited for it
+    EXPECT_EQ(got->files.size(), entries.size());
+    EXPECT_EQ(readAll(target / "Levels/17.png"), noise(2000, 17));
+    EXPECT_EQ(readAll(target / "Sounds/music1.mp3").size(), std::size_t(1 << 20));
+    waitForExtractions();
+    EXPECT_EQ(runningExtractions(), 0u);
 }
