@@ -119,7 +119,7 @@ void run(const Hooks& h) {
     Market = marketFor(device().targetStore, device().platform);
     call(h.hideStatusBar);
     std::int64_t t0 = static_cast<std::int64_t>(std::floor(platform::clock().epochSeconds()));
-    platform::random().seed(static_cast<std::uint64_t>(t0));
+    platform::random().seedFromTime(static_cast<std::uint64_t>(t0));
     sessionTimeStamp = ratingTimeStamp = t0;
 
     LOGGER.setSimulator(isSimulator());

@@ -58,7 +58,7 @@ void loadCoreConfig() {
     showSettingsButton = true;
     hideFacebookButton = false;
     offlineMode = false;
-    platform::random().seed(static_cast<std::uint64_t>(platform::clock().epochSeconds()));
+    platform::random().seedFromTime(static_cast<std::uint64_t>(platform::clock().epochSeconds()));
 }
 
 } // namespace game

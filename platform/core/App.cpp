@@ -6,6 +6,7 @@
 #include "platform/core/Device.hpp"
 #include "platform/core/EventQueue.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/core/Random.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/net/Network.hpp"
 #include "platform/scene/SceneManager.hpp"
@@ -394,6 +395,7 @@ void App::reset() {
     mouseDown_ = false;
     toContent_ = nullptr;
     headless_ = true;
+    random().pinSeed(std::nullopt);
     suspended_ = exiting_ = started_ = false;
     frameLimit_ = 0;
     clock().setSuspended(false);

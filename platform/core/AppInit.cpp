@@ -2,9 +2,10 @@
 // scenes and input can run on any group without bringing up a screen.
 #include "platform/audio/Audio.hpp"
 #include "platform/core/App.hpp"
-
+#include "platform/core/Clock.hpp"
 #include "platform/core/Device.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/core/Random.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/fs/Files.hpp"
 #include "platform/input/Input.hpp"
@@ -39,6 +40,11 @@ bool App::init(const Options& options, const ContentSizeRule& contentSize) {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
     }
     if (options.frames) setFrameLimit(*options.frames);
+    // A window seeds from the time as a device does; a headless run is repeatable unless told otherwise.
+    random().pinSeed(options.seed       ? options.seed
+                     : options.headless ? std::optional(kHeadlessSeed)
+                                        : std::nullopt);
+    random().seedFromTime(static_cast<std::uint64_t>(clock().epochSeconds()));
 
     DisplayConfig config;
     config.headless = options.headless;

@@ -81,6 +81,8 @@ std::string usageText(std::string_view program) {
            "  --input FILE          play a script of touches and keys by frame\n"
            "  --server URL          the web service's base address\n"
            "  --open-urls           open addresses in the desktop's browser (otherwise only logged)\n"
+           "  --seed N              seed the random generator with N (headless default: 1; a window: the "
+           "time)\n"
            "  --help                print this text\n";
 }
 
@@ -140,6 +142,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             if (!parseUnsigned(v, n) || n == 0)
                 return fail("--frames needs a positive whole number, got '" + v + "'");
             o.frames = n;
+        } else if (opt == "--seed") {
+            if (!value(v)) return r;
+            std::uint64_t n;
+            if (!parseUnsigned(v, n)) return fail("--seed needs a whole number, got '" + v + "'");
+            o.seed = n;
         } else if (opt == "--screenshot") {
             if (!value(v)) return r;
             if (v.empty()) return fail("--screenshot needs a file path");

@@ -26,7 +26,8 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> sets; ///< --set NAME=JSON, in order, JSON checked
     std::string inputPath;                                 ///< --input script
     std::string serverUrl;                                 ///< "" = the default
-    bool openUrls = false; ///< hand opened addresses to the desktop's browser (else only logged)
+    bool openUrls = false;             ///< hand opened addresses to the desktop's browser (else only logged)
+    std::optional<std::uint64_t> seed; ///< --seed N: the random generator's seed
     bool help = false;
 
     /// The device profile these options select, with their overrides; an error text when unknown.

@@ -6,6 +6,10 @@ void Random::seed(std::uint64_t n) {
     engine_.seed(n);
 }
 
+void Random::seedFromTime(std::uint64_t epochSeconds) {
+    engine_.seed(pinned_ ? *pinned_ : epochSeconds);
+}
+
 std::int64_t Random::integer(std::int64_t a, std::int64_t b) {
     if (b <= a) return a;
     const std::uint64_t span = static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a) + 1;

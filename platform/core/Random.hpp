@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <random>
 
 namespace platform {
@@ -11,6 +12,11 @@ class Random {
   public:
     /// Restarts the sequence from a seed.
     void seed(std::uint64_t n);
+    /// Restarts the sequence from the launch time, or from the pinned seed when one is set.
+    void seedFromTime(std::uint64_t epochSeconds);
+    /// Pins the seed that `seedFromTime` uses instead of the time (none: the time again).
+    void pinSeed(std::optional<std::uint64_t> n) { pinned_ = n; }
+    std::optional<std::uint64_t> pinnedSeed() const { return pinned_; }
     /// A uniformly drawn whole number in [a, b]; a when b < a.
     std::int64_t integer(std::int64_t a, std::int64_t b);
     /// A uniformly drawn number in [0, 1).
@@ -18,7 +24,11 @@ class Random {
 
   private:
     std::mt19937_64 engine_{1};
+    std::optional<std::uint64_t> pinned_;
 };
+
+/// The seed of a headless run without --seed, so that one command always plays the same race.
+inline constexpr std::uint64_t kHeadlessSeed = 1;
 
 /// The process generator (seeded with 1 until the game seeds it).
 Random& random();

@@ -2,6 +2,7 @@
 
 #include "platform/display/Renderer.hpp"
 
+#include <SDL.h>
 #include <algorithm>
 #include <limits>
 
@@ -210,6 +211,39 @@ double Group::height() const {
 }
 
 void Group::draw(Renderer& renderer, const Affine& world, double a) const {
+    if (!flattenWhenFaded || a >= 1) {
+        composed_.reset();
+        drawChildren(renderer, world, a);
+        return;
+    }
+    const int w = renderer.targetWidth(), h = renderer.targetHeight();
+    if (w <= 0 || h <= 0) return;
+    if (!composed_ || !composed_->get() || composedW_ != w || composedH_ != h) {
+        SDL_Texture* t =
+            SDL_CreateTexture(renderer.sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!t) {
+            drawChildren(renderer, world, a); // no memory for the picture: faded piece by piece
+            return;
+        }
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        composed_ = std::make_shared<TextureHandle>();
+        composed_->reset(t);
+        composedW_ = w;
+        composedH_ = h;
+    }
+    SDL_Texture* t = composed_->get();
+    BlendMode outer = renderer.blendMode();
+    renderer.pushTarget(t, w, h);
+    renderer.setBlendMode(BlendMode::Normal);
+    drawChildren(renderer, world, 1);
+    renderer.popTarget();
+    renderer.setBlendMode(BlendMode::Normal);
+    // The picture covers the target pixel for pixel.
+    renderer.drawSdlTexture(t, w, h, nullptr, 0, 0, w, h, Affine{}, a);
+    renderer.setBlendMode(outer);
+}
+
+void Group::drawChildren(Renderer& renderer, const Affine& world, double a) const {
     // Copy so that a draw that removes objects cannot invalidate the iteration.
     auto kids = children_;
     for (auto& c : kids) {

@@ -11,6 +11,7 @@ namespace platform {
 class Group;
 class DisplayObject;
 class Renderer;
+class TextureHandle;
 
 /// A touch as the display tree sees it, in content units.
 struct TouchEvent {
@@ -163,11 +164,18 @@ class Group : public DisplayObject {
     /// Draws the visible children in order.
     void draw(Renderer& renderer, const Affine& world, double alpha) const override;
 
+    /// When set, the group drawn partly transparent is first composed at full opacity into one picture
+    /// of the whole target and that picture is faded, so its children never show through each other.
+    bool flattenWhenFaded = false;
+
   protected:
     bool usesAnchor() const override { return false; }
 
   private:
+    void drawChildren(Renderer& renderer, const Affine& world, double alpha) const;
     std::vector<std::shared_ptr<DisplayObject>> children_;
+    mutable std::shared_ptr<TextureHandle> composed_; ///< the picture a faded flattened group is drawn into
+    mutable int composedW_ = 0, composedH_ = 0;
 };
 
 /// Makes a group and inserts it into `parent` when one is given.

@@ -243,6 +243,9 @@ void SceneManager::doGoto(const std::string& name, SceneOptions options) {
     auto enteringView = live(name) ? live(name)->scene->viewPtr() : nullptr;
     Live* fromL = from.empty() ? nullptr : live(from);
     auto leavingView = fromL ? fromL->scene->viewPtr() : nullptr;
+    // A whole screen fades as one picture: its ground never lets its backdrop show through.
+    for (auto& v : {enteringView, leavingView})
+        if (v) v->flattenWhenFaded = true;
     startEffect(enteringView, leavingView, options.effect, options.time, [this, from, name, keep] {
         if (leaving_ == from) leaving_.clear();
         if (Live* f = live(from); f && from != current_) {

@@ -37,7 +37,9 @@ TEST(Options, AFullCommandLineIsRead) {
                            "run.txt",
                            "--server",
                            "http://127.0.0.1:8080",
-                           "--open-urls"});
+                           "--open-urls",
+                           "--seed",
+                           "42"});
     ASSERT_TRUE(r.ok()) << r.error;
     const Options& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -52,6 +54,7 @@ TEST(Options, AFullCommandLineIsRead) {
     EXPECT_EQ(o.inputPath, "run.txt");
     EXPECT_EQ(o.serverUrl, "http://127.0.0.1:8080");
     EXPECT_TRUE(o.openUrls);
+    EXPECT_EQ(o.seed, 42u);
     EXPECT_EQ(o.dataDir, "/tmp/d");
     auto p = o.deviceProfile();
     ASSERT_TRUE(p);
@@ -92,6 +95,8 @@ TEST(Options, BadCommandLinesGiveAClearError) {
         {{"--server", "ftp://host"}, "http://"},
         {{"--headless=yes"}, "takes no value"},
         {{"--screenshot-at", "5"}, "needs --screenshot"},
+        {{"--seed", "-3"}, "--seed"},
+        {{"--seed", "soon"}, "--seed"},
     };
     for (auto& c : cases) {
         auto r = parseOptions(c.args);
@@ -99,10 +104,11 @@ TEST(Options, BadCommandLinesGiveAClearError) {
         EXPECT_NE(r.error.find(c.mentions), std::string::npos) << c.args[0] << ": " << r.error;
     }
     std::string usage = usageText();
-    for (const char* opt : {"--headless", "--frames",    "--screenshot", "--screenshot-at", "--device",
-                            "--locale",   "--screen",    "--market",     "--platform",      "--simulator",
-                            "--data-dir", "--scene",     "--params",     "--set",           "--input",
-                            "--server",   "--open-urls", "--help",       "android-phone",   "ipad-ios9"})
+    for (const char* opt :
+         {"--headless", "--frames",      "--screenshot", "--screenshot-at", "--device",    "--locale",
+          "--screen",   "--market",      "--platform",   "--simulator",     "--data-dir",  "--scene",
+          "--params",   "--set",         "--input",      "--server",        "--open-urls", "--seed",
+          "--help",     "android-phone", "ipad-ios9"})
         EXPECT_NE(usage.find(opt), std::string::npos) << opt;
 }
 

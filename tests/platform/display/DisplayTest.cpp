@@ -560,3 +560,36 @@ TEST_F(DisplayTest, TheBackgroundColourShowsWhereNothingIsDrawn) {
     display().render();
     EXPECT_EQ(display().pixel(5, 5), rgb(255, 255, 255));
 }
+
+TEST_F(DisplayTest, AFlattenedGroupFadesAsOnePictureSoNothingBeneathItsTopShowsThrough) {
+    // A white screen; on it a faded "scene": a red backdrop and a blue box standing on it.
+    start(80, 20, 40, 10);
+    newRect(&display().stage(), 20, 5, 40, 10)->setFillColor(1, 1, 1);
+    auto scene = newGroup(&display().stage());
+    newRect(scene.get(), 20, 5, 40, 10)->setFillColor(1, 0, 0);
+    newRect(scene.get(), 30, 5, 20, 10)->setFillColor(0, 0, 1);
+    scene->alpha = 0.5;
+    auto near = [](std::uint32_t p, std::uint32_t want) {
+        for (int sh : {16, 8, 0})
+            if (std::abs(int((p >> sh) & 0xFF) - int((want >> sh) & 0xFF)) > 2) return false;
+        return true;
+    };
+
+    display().render();
+    const std::uint32_t blueOverRed = display().pixel(60, 10);
+    EXPECT_GT((blueOverRed >> 16) & 0xFF, 100u) << "piece by piece, the red backdrop shows through the box";
+
+    scene->flattenWhenFaded = true;
+    display().render();
+    EXPECT_TRUE(near(display().pixel(60, 10), rgb(128, 128, 255))) << "half blue, half the white screen";
+    EXPECT_TRUE(near(display().pixel(10, 10), rgb(255, 128, 128)));
+    // Moved, the picture is composed where the group stands.
+    scene->x = 4;
+    display().render();
+    EXPECT_EQ(display().pixel(4, 10), rgb(255, 255, 255));
+    EXPECT_TRUE(near(display().pixel(40, 10), rgb(255, 128, 128)));
+    EXPECT_TRUE(near(display().pixel(52, 10), rgb(128, 128, 255)));
+    scene->alpha = 1;
+    display().render();
+    EXPECT_EQ(display().pixel(60, 10), rgb(0, 0, 255));
+}

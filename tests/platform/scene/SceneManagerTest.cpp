@@ -91,6 +91,9 @@ TEST_F(SceneManagerTest, PhasesComeInOrderWithParamsAndHiddenScenesAreRemoved) {
     EXPECT_EQ(take(), (Lines{"B create", "A hide will level=3", "B show will"}));
     EXPECT_TRUE(manager.inTransition());
     EXPECT_TRUE(in.blocked());
+    EXPECT_TRUE(manager.getScene("A")->view().flattenWhenFaded &&
+                manager.getScene("B")->view().flattenWhenFaded)
+        << "both screens fade as one picture each";
     advance(200);
     EXPECT_DOUBLE_EQ(manager.getScene("A")->view().alpha, 0);
     EXPECT_DOUBLE_EQ(manager.getScene("B")->view().alpha, 0);
