@@ -6,7 +6,9 @@
 #include "Configs/EngineConfig.hpp"
 #include "Scenes/GameScene.hpp"
 #include "Scenes/LevelScene.hpp"
+#include "Scenes/LeaderboardsScene.hpp"
 #include "Scenes/MenuScene.hpp"
+#include "Widgets/DeveloperCodeWindow.hpp"
 #include "Widgets/ParentLock.hpp"
 #include "Widgets/toastMessagingService.hpp"
 #include "config.hpp"
@@ -35,6 +37,8 @@ void registerScenes() {
     platform::sceneManager().registerScene<game::ParentLock>(game::ParentLock::kSceneName);
     platform::sceneManager().registerScene<game::MenuScene>(game::MenuScene::kSceneName);
     game::registerLevelFlowScenes(); // before the race's, whose stand-ins they replace
+    platform::sceneManager().registerScene<game::LeaderboardsScene>(game::LeaderboardsScene::kSceneName);
+    platform::sceneManager().registerScene<game::DeveloperCodeWindow>(game::DeveloperCodeWindow::kSceneName);
     game::registerRaceScenes(); // also makes `levelId` settable by --set, within the levels a pack can have
 }
 

@@ -67,11 +67,7 @@ void firstLoad() {
     State& s = state();
     if (s.loaded) return;
     s.loaded = true;
-    if ((isSimulator() || isDebugDevice()) && db_idV2 != kDeveloperId) {
-        db_idV2 = kDeveloperId;
-        usernameV2 = kDeveloperName;
-        UserData::save();
-    }
+    if ((isSimulator() || isDebugDevice()) && db_idV2 != kDeveloperId) setDeveloperIdentity();
     const auto path = fs::pathFor("Dynamic_Content/Resource/Config/content.json", fs::BaseDir::Resource);
     const auto text = path ? fs::readFile(*path) : std::nullopt;
     const json catalogue = text ? json::parse(*text, nullptr, false) : json();
@@ -423,6 +419,31 @@ void cancelNetworkRequests() {
     if (s.upload) platform::network().cancel(s.upload);
     s.upload = {};
     s.uploadUrl.clear();
+}
+
+std::string& codeSetting() {
+    static std::string code = [] {
+        registerGlobal("developerCode", [](const json& v) {
+            if (!v.is_string() || v.get<std::string>().empty()) return false;
+            codeSetting() = v.get<std::string>();
+            return true;
+        });
+        return std::string("80426");
+    }();
+    return code;
+}
+
+// Settable from the start, before anything asks for it.
+[[maybe_unused]] const bool codeRegistered = (codeSetting(), true);
+
+const std::string& developerCode() {
+    return codeSetting();
+}
+
+void setDeveloperIdentity() {
+    db_idV2 = kDeveloperId;
+    usernameV2 = kDeveloperName;
+    UserData::save();
 }
 
 void reset() {

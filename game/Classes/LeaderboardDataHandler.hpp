@@ -61,6 +61,10 @@ void cancelNetworkRequests();
 std::optional<int> packNumber(const std::string& appID);
 /// The cache file of a pack number and operation in the documents directory.
 std::string cacheFileName(int pack, const std::string& operation);
+/// The code that gives a device the developer's identity (a setting; `--set developerCode=...`).
+const std::string& developerCode();
+/// Gives this device the developer's leaderboard identity and saves it.
+void setDeveloperIdentity();
 /// Forgets everything, the first load included (tests).
 void reset();
 
