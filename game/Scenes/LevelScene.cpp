@@ -3,9 +3,11 @@
 #include "Classes/AdManagerNew.hpp"
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
+#include "Classes/LeaderboardDataHandler.hpp"
 #include "Classes/Startup.hpp"
 #include "Configs/EngineConfig.hpp"
 #include "Configs/ResourcePaths.hpp"
+#include "Widgets/LeaderboardsButton.hpp"
 #include "Widgets/ParentLock.hpp"
 #include "Widgets/toastMessagingService.hpp"
 #include "platform/core/Clock.hpp"
@@ -195,6 +197,9 @@ void LevelScene::create(const platform::SceneEvent& e) {
         });
         cog_->name = "settings";
     }
+    // A pack the score service does not know has no board to lead to.
+    if (LeaderboardDataHandler::packNumber(appID_))
+        LeaderboardsButton::create(&view(), d.contentWidth() / 2, d.contentHeight() - 30, params_);
     blockedSound_ = audio.loadSound(paths::kNavigationBlockedSound);
     navigationSound_ = audio.loadSound(paths::kNavigationSound);
     if (Market != "apple") {
