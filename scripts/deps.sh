@@ -7,7 +7,7 @@ PKGS=(
   libbox2d-dev nlohmann-json3-dev libzip-dev zip unzip libpugixml-dev libcurl4-openssl-dev
   libcpp-httplib-dev libsqlite3-dev uuid-dev libfribidi-dev libharfbuzz-dev libcairo2-dev
   librsvg2-bin sox libsox-fmt-mp3 lame
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb
   fonts-dejavu-core fonts-droid-fallback fonts-nanum fonts-comic-neue
 )
 missing=()

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 namespace platform {
@@ -108,6 +109,8 @@ void App::resume() {
 
 void App::exit() {
     if (exiting_) return;
+    // Leaving is a suspension with no return: whatever a suspension saves is saved before the exit.
+    if (started_ && !suspended_) suspend();
     exiting_ = true;
     send(SystemEvent::Type::ApplicationExit);
 }
@@ -120,17 +123,21 @@ bool App::step() {
     playScript(frame);
     if (suspended_ || exiting_) return false;
 
+    stepServices();
+    draw(frame);
+    clock().advanceFrame();
+    return true;
+}
+
+void App::stepServices() {
     timers().update();
     transitions().update();
     sceneManager().update();
-    FrameEvent event{frame, clock().nowMs()};
+    FrameEvent event{clock().frame(), clock().nowMs()};
     frameListeners_.each([&](FrameListener& l) { runGuarded("frame listener", [&] { l(event); }); });
     if (physicsHook_) runGuarded("physics step", physicsHook_);
     runGuarded("network poll", pollNetwork);
     eventQueue().drain();
-    draw(frame);
-    clock().advanceFrame();
-    return true;
 }
 
 std::uint64_t App::runFrames(std::uint64_t n) {
@@ -148,6 +155,10 @@ int App::run() {
     start();
     while (!exiting_) {
         if (frameLimit_ && clock().frame() >= frameLimit_) break;
+        if (int sig = quitSignal()) {
+            logInfo("App", "Signal " + std::to_string(sig) + " received: leaving the app");
+            break;
+        }
         if (suspended_) {
             pollEvents();
             if (!suspended_) continue;
@@ -220,6 +231,11 @@ void App::play(const InputCommand& c) {
             input().touch(phase, std::stod(c.args[0]), std::stod(c.args[1]), finger);
         } else if (c.verb == "key") {
             if (!input().pressKey(c.args.at(0))) defaultKeyAction(c.args.at(0));
+        } else if (c.verb == "close") {
+            // As the window's close button (or a desktop's log-out) delivers it.
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            handleSdlEvent(quit);
         } else if (c.verb == "suspend") {
             suspend();
         } else if (c.verb == "resume") {
@@ -399,6 +415,22 @@ void App::reset() {
     suspended_ = exiting_ = started_ = false;
     frameLimit_ = 0;
     clock().setSuspended(false);
+}
+
+namespace {
+volatile std::sig_atomic_t pendingSignal = 0;
+void onQuitSignal(int sig) {
+    pendingSignal = sig;
+}
+} // namespace
+
+void catchQuitSignals() {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(sig, onQuitSignal);
+}
+
+int quitSignal() {
+    return pendingSignal;
 }
 
 App& app() {

@@ -34,6 +34,8 @@ using FrameListener = std::function<void(const FrameEvent&)>;
 /// hook; the event queue; drawing and presenting (headless only when a screenshot is due); then the
 /// clock advances one frame. While suspended no frame runs and the clock stands still. On Android a
 /// back key that no key listener takes leaves the app (exit), as the system's own back action does.
+/// Every way out (that back key, the window's close, a quit signal, the frame limit) suspends first,
+/// so what a suspension saves is saved.
 class App {
   public:
     /// An app loop that has not started.
@@ -53,6 +55,10 @@ class App {
     int run();
     /// Runs one frame (starting the app first if needed); false while suspended or after exit.
     bool step();
+    /// The frame's work after input and before drawing, at the clock's time: timers due, transitions,
+    /// scene changes, frame listeners, the physics hook, network completions, the event queue. `step`
+    /// runs it each frame; tests that move the clock themselves run it after each move.
+    void stepServices();
     /// Runs `n` frames, as many as are not refused by a suspension or exit; returns how many ran.
     std::uint64_t runFrames(std::uint64_t n);
 
@@ -63,7 +69,7 @@ class App {
     /// Resumes after a suspension: the clock runs again and applicationResume is sent; in a window the
     /// clock's date (`epochSeconds`) moves on by the time spent away.
     void resume();
-    /// Sends applicationExit and ends `run`.
+    /// Suspends (when running), sends applicationExit and ends `run`.
     void exit();
     /// True between a suspension and the resume.
     bool suspended() const { return suspended_; }
@@ -146,6 +152,11 @@ class App {
 
 /// The process app loop.
 App& app();
+
+/// Turns SIGTERM, SIGINT and SIGHUP into a request that `run` ends with the exit path.
+void catchQuitSignals();
+/// The quit signal received, or 0.
+int quitSignal();
 
 /// The simulator's main: parses the command line (--help prints the usage; a bad option is an error
 /// on standard error, exit code 2), brings the app up (exit code 1 when it cannot), calls `setup`

@@ -18,8 +18,40 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
 
 namespace platform {
+
+namespace {
+
+// Xlib calls this when the connection to the X server breaks, and ends the process when it returns.
+// Its own way out runs the static destructors, whose SDL calls then spin on the dead connection: we
+// save what a suspension saves and end at once instead.
+int onDisplayLost(void*) {
+    static bool lost = false;
+    if (!lost) {
+        lost = true;
+        logError("App", "The connection to the display was lost: ending the game");
+        app().suspend();
+    }
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+void watchDisplayConnection() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    // SDL loaded libX11 itself; we borrow its handle rather than link against it.
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return;
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler"))) set(onDisplayLost);
+    dlclose(x11);
+}
+
+} // namespace
 
 bool App::init(const Options& options, const ContentSizeRule& contentSize) {
     std::string error;
@@ -64,6 +96,7 @@ bool App::init(const Options& options, const ContentSizeRule& contentSize) {
         logError("App", "The display could not be started");
         return false;
     }
+    if (!options.headless) watchDisplayConnection();
     const auto& safe = profile->safeArea;
     d.setSafeAreaInsets({safe.top, safe.left, safe.bottom, safe.right});
     input().setRoot(&d.stage());
@@ -104,6 +137,7 @@ int runMain(int argc, const char* const* argv, const std::function<bool(const Op
         return 0;
     }
     App& a = app();
+    catchQuitSignals();
     if (!a.init(parsed.options, contentSize)) return 1;
     bool ready = false;
     runGuarded("start-up", [&] { ready = !setup || setup(parsed.options); });

@@ -297,7 +297,7 @@ InputScript parseInputScript(std::string_view text) {
                 warn("expected one key name");
                 continue;
             }
-        } else if (c.verb == "suspend" || c.verb == "resume") {
+        } else if (c.verb == "suspend" || c.verb == "resume" || c.verb == "close") {
             if (!c.args.empty()) {
                 warn(c.verb + " takes no arguments");
                 continue;

@@ -51,8 +51,8 @@ std::string usageText(std::string_view program = "brummo");
 
 /// One line of an input script.
 struct InputCommand {
-    std::uint64_t frame = 0;       ///< the frame it runs at (the clock's frame number)
-    std::string verb;              ///< "down", "move", "up", "key", "suspend", "resume", or registered
+    std::uint64_t frame = 0; ///< the frame it runs at (the clock's frame number)
+    std::string verb;        ///< "down", "move", "up", "key", "suspend", "resume", "close", or registered
     std::vector<std::string> args; ///< the words after the verb
     int line = 0;                  ///< 1-based line in the script, for warnings
 };
@@ -71,7 +71,7 @@ void registerInputVerb(const std::string& verb, InputVerbHandler handler);
 const InputVerbHandler* findInputVerb(const std::string& verb);
 
 /// Parses a script: `<frame> down|move|up <x> <y> [finger]`, `<frame> key <name>`,
-/// `<frame> suspend|resume`, registered verbs, `#` comments. A broken line is a warning, not a failure.
+/// `<frame> suspend|resume|close`, registered verbs, `#` comments. A broken line is a warning, not a failure.
 InputScript parseInputScript(std::string_view text);
 /// Reads and parses a script file; a missing file gives an empty script and one warning.
 InputScript loadInputScript(const std::string& path);

@@ -22,17 +22,11 @@ int runChecker(const std::string& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool havePython() {
-    return std::system("python3 -c pass >/dev/null 2>&1") == 0;
-}
-
 TEST(LevelFilesTest, EveryLevelAndTheShapesPassTheChecker) {
-    if (!havePython()) GTEST_SKIP() << "python3 not found";
     EXPECT_EQ(runChecker(""), 0);
 }
 
 TEST(LevelFilesTest, CheckerCatchesEveryKnownBreak) {
-    if (!havePython()) GTEST_SKIP() << "python3 not found";
     EXPECT_EQ(runChecker("--self-test"), 0);
 }
 

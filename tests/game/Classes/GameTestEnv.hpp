@@ -4,9 +4,9 @@
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/Startup.hpp"
-#include "platform/anim/Timer.hpp"
-#include "platform/anim/Transition.hpp"
+#include "FrameSteps.hpp"
 #include "platform/core/Clock.hpp"
+#include "platform/core/Reset.hpp"
 #include "platform/fs/Files.hpp"
 
 #include <filesystem>
@@ -23,7 +23,7 @@ class GameTest : public ::testing::Test {
         char pattern[] = "/tmp/brummo-game-XXXXXX";
         dataDir = ::mkdtemp(pattern);
         platform::fs::setDataDir(dataDir);
-        platform::clock().reset();
+        platform::resetServices();
         platform::clock().setStartEpoch(1700000000);
         device() = platform::DeviceProfile{};
         resetGlobals();
@@ -42,14 +42,8 @@ class GameTest : public ::testing::Test {
         return false;
     }
     std::filesystem::path documents() const { return dataDir / "Documents"; }
-    /// Runs frames as the loop does (timers, then transitions) until the clock reaches `ms`.
-    static void runTo(double ms) {
-        while (platform::clock().nowMs() + 1e-9 < ms) {
-            platform::clock().advanceFrame();
-            platform::timers().update();
-            platform::transitions().update();
-        }
-    }
+    /// Runs frames as the loop does until the clock reaches `ms`.
+    static void runTo(double ms) { frames::runTo(ms); }
 
     std::filesystem::path dataDir;
     std::vector<std::string> lines;

@@ -1,3 +1,4 @@
+#include "FrameSteps.hpp"
 #include "Classes/Utils.hpp"
 
 #include "GameTestEnv.hpp"
@@ -30,13 +31,7 @@ class GemCounterViewTest : public GameTest {
         platform::display().shutdown();
         GameTest::TearDown();
     }
-    void runMs(double ms) {
-        double end = platform::clock().nowMs() + ms;
-        while (platform::clock().nowMs() + 1e-9 < end) {
-            platform::clock().advanceFrame();
-            platform::timers().update();
-        }
-    }
+    void runMs(double ms) { frames::runFor(ms); }
     double boxWidth() const { return screen->children().at(0)->width(); }
 
     platform::RecordingAudio* audio = nullptr;

@@ -19,10 +19,7 @@ class ScreenTest : public GameTest {
         config.pixelHeight = 320;
         config.contentWidth = 480;
         ASSERT_TRUE(platform::display().init(config));
-        platform::timers().clear();
-        platform::transitions().clear();
         auto& scenes = platform::sceneManager();
-        scenes.reset();
         scenes.setRoot(&platform::display().stage());
         platform::input().setRoot(&platform::display().stage());
     }
@@ -34,15 +31,7 @@ class ScreenTest : public GameTest {
         GameTest::TearDown();
     }
     /// Runs frames of timers, transitions and scene changes for `ms` on the platform clock.
-    void runMs(double ms) {
-        double end = platform::clock().nowMs() + ms;
-        while (platform::clock().nowMs() + 1e-9 < end) {
-            platform::clock().advanceFrame();
-            platform::timers().update();
-            platform::transitions().update();
-            platform::sceneManager().update();
-        }
-    }
+    void runMs(double ms) { frames::runFor(ms); }
 };
 
 } // namespace game::test

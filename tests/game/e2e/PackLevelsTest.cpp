@@ -1,6 +1,8 @@
 // Every level of every pack raced to the finish by autodrive in the headless game: the two packs that
 // ship with the app from the resource folder, and the downloadable third pack from the documents
 // folder, where an installed pack's levels live.
+#include "game/e2e/GameRunner.hpp"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -64,20 +66,13 @@ TEST_P(PackLevels, AutodriveFinishesTheLevelInUnderNinetySeconds) {
         fs::create_directories(to);
         fs::copy(thirdPackLevels(), to, fs::copy_options::recursive);
     }
-    const std::string cmd = std::string(BRUMMO_GAME_BINARY) +
-                            " --headless --simulator --scene Scenes.GameScene --params '{\"appID\":\"" +
-                            p.pack + "\",\"isBundled\":" + (p.bundled ? "true" : "false") +
-                            ",\"autodrive\":true}' --set levelId=" + level + " --frames 6000 --data-dir " +
-                            dir.string() + " 2>&1";
-    std::string out;
-    if (FILE* pipe = popen(cmd.c_str(), "r")) {
-        std::array<char, 65536> buf;
-        while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe))
-            out.append(buf.data(), n);
-        pclose(pipe);
-    }
-    if (out.find("Map Index: " + level) == std::string::npos)
-        GTEST_SKIP() << "this build's start-up does not register the race scenes";
+    const e2e::GameRun run =
+        e2e::runGame("--simulator --scene Scenes.GameScene --params '{\"appID\":\"" + std::string(p.pack) +
+                         "\",\"isBundled\":" + (p.bundled ? "true" : "false") +
+                         ",\"autodrive\":true}' --set levelId=" + level + " --frames 6000",
+                     dir);
+    const std::string& out = run.out;
+    ASSERT_TRUE(e2e::raceStarted(run, p.level));
     EXPECT_NE(out.find("frame 6000 scene Scenes.LevelCompletedScene"), std::string::npos)
         << out.substr(0, 2000);
     EXPECT_EQ(out.find("mapData error"), std::string::npos);

@@ -2,6 +2,7 @@
 // pedal held from the start to the finish of level 1, and the pause overlay's resume and restart.
 // Each run checks what the child would see: the screen reached (the final status line), the best
 // time saved in data.json, the recorded run that becomes the next ghost, a screenshot's key pixels.
+#include "game/e2e/GameRunner.hpp"
 #include "game/e2e/PngPixel.hpp"
 
 #include <array>
@@ -30,36 +31,18 @@ constexpr const char* kPauseButton = "36 36";
 constexpr const char* kResume = "340 160";
 constexpr const char* kRestart = "240 160";
 
-struct GameRun {
-    std::string out;
-    fs::path dir;
-    /// The last line: "frame N scene <name>".
-    std::string status() const {
-        auto end = out.find_last_not_of('\n');
-        auto start = out.rfind('\n', end);
-        return out.substr(start == std::string::npos ? 0 : start + 1, end - start);
+using e2e::GameRun;
+
+// The level's best time in data.json; 0 when there is none.
+double bestTime(const GameRun& r) {
+    json d = r.saved();
+    const json* t = d.is_object() ? &d : nullptr;
+    for (const char* key : {"carLevelProgress", kPack, "1", "time"}) {
+        if (!t || !t->is_object() || !t->contains(key)) return 0;
+        t = &(*t)[key];
     }
-    int count(const std::string& text) const {
-        int n = 0;
-        for (auto at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
-            ++n;
-        return n;
-    }
-    json saved() const {
-        std::ifstream f(dir / "Documents" / "data.json");
-        return json::parse(f, nullptr, false);
-    }
-    /// The level's best time in data.json; 0 when there is none.
-    double bestTime() const {
-        json d = saved();
-        const json* t = d.is_object() ? &d : nullptr;
-        for (const char* key : {"carLevelProgress", kPack, "1", "time"}) {
-            if (!t || !t->is_object() || !t->contains(key)) return 0;
-            t = &(*t)[key];
-        }
-        return t->is_number() ? t->get<double>() : 0;
-    }
-};
+    return t->is_number() ? t->get<double>() : 0;
+}
 
 class RaceInput : public ::testing::Test {
   protected:
@@ -72,25 +55,14 @@ class RaceInput : public ::testing::Test {
     /// Level 1 of the first pack, played by `script` for `frames` frames in data folder `name`.
     GameRun play(const std::string& name, const std::string& script, int frames,
                  const std::string& extra = "") {
-        GameRun r;
-        r.dir = root / name;
-        fs::create_directories(r.dir);
         const fs::path input = root / (name + ".txt");
         std::ofstream(input) << script;
-        const std::string cmd = std::string(BRUMMO_GAME_BINARY) + " --headless --simulator --screen " +
-                                kScreen + " --scene Scenes.GameScene --params '{\"appID\":\"" + kPack +
+        return e2e::runGame(std::string("--simulator --screen ") + kScreen +
+                                " --scene Scenes.GameScene --params '{\"appID\":\"" + kPack +
                                 "\",\"isBundled\":true}' --set levelId=1 --frames " + std::to_string(frames) +
-                                " --input " + input.string() + " --data-dir " + r.dir.string() + " " + extra +
-                                " 2>&1";
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            std::array<char, 65536> buf;
-            while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p))
-                r.out.append(buf.data(), n);
-            pclose(p);
-        }
-        return r;
+                                " --input " + input.string() + " " + extra,
+                            root / name);
     }
-    bool raceRuns(const GameRun& r) { return r.out.find("Map Index: 1") != std::string::npos; }
 
     fs::path root;
 };
@@ -116,14 +88,14 @@ double finishX() {
 TEST_F(RaceInput, TheRightPedalDrivesThePlayersCarFromStartToFinish) {
     // Untouched, the car stands at the start: the pedal does the driving.
     GameRun idle = play("idle", "", 6000);
-    if (!raceRuns(idle)) GTEST_SKIP() << "this build's start-up does not register the race scenes";
+    ASSERT_TRUE(e2e::raceStarted(idle, 1));
     EXPECT_EQ(idle.status(), "frame 6000 scene Scenes.GameScene");
-    EXPECT_EQ(idle.bestTime(), 0);
+    EXPECT_EQ(bestTime(idle), 0);
 
     GameRun r = play("pedal", pedalScript(), 6000);
     EXPECT_NE(r.out.find("Autodrive Enabled: false"), std::string::npos);
     EXPECT_EQ(r.status(), "frame 6000 scene Scenes.LevelCompletedScene") << r.out.substr(0, 3000);
-    const double best = r.bestTime();
+    const double best = bestTime(r);
     EXPECT_GT(best, 20000) << "a whole level takes its time";
     EXPECT_LT(best, 90000);
 
@@ -161,8 +133,8 @@ TEST_F(RaceInput, TheRightPedalDrivesThePlayersCarFromStartToFinish) {
 
 TEST_F(RaceInput, PauseResumeAndRestartThroughThePauseOverlay) {
     GameRun clean = play("clean", pedalScript(), 6000);
-    if (!raceRuns(clean)) GTEST_SKIP() << "this build's start-up does not register the race scenes";
-    const double cleanTime = clean.bestTime();
+    ASSERT_TRUE(e2e::raceStarted(clean, 1));
+    const double cleanTime = bestTime(clean);
     ASSERT_GT(cleanTime, 0) << clean.status();
 
     // Paused for ten seconds with the pedal still held, then resumed: the overlay covers the race, and
@@ -173,7 +145,7 @@ TEST_F(RaceInput, PauseResumeAndRestartThroughThePauseOverlay) {
     GameRun paused = play("paused", pedalScript() + pause + resume, 6600,
                           "--screenshot " + shot.string() + " --screenshot-at 600");
     EXPECT_EQ(paused.status(), "frame 6600 scene Scenes.LevelCompletedScene");
-    EXPECT_NEAR(paused.bestTime(), cleanTime, 17) << "ten paused seconds do not count";
+    EXPECT_NEAR(bestTime(paused), cleanTime, 17) << "ten paused seconds do not count";
     // The overlay's white panel below its three buttons, over the darkened race.
     EXPECT_EQ(e2e::pixelOf(shot, 480, 430), 0xFFFFFF);
     const long sky = e2e::pixelOf(shot, 480, 150);
@@ -187,6 +159,6 @@ TEST_F(RaceInput, PauseResumeAndRestartThroughThePauseOverlay) {
     GameRun restarted = play("restarted", std::string("60 down ") + kRightPedal + "\n" + restart, 7000);
     EXPECT_EQ(restarted.count("Map Index: 1"), 2) << "built once, and once more for the restart";
     EXPECT_EQ(restarted.status(), "frame 7000 scene Scenes.LevelCompletedScene");
-    EXPECT_GT(restarted.bestTime(), 20000);
-    EXPECT_LT(restarted.bestTime(), cleanTime + 5000) << "timed from the restart, not from the first start";
+    EXPECT_GT(bestTime(restarted), 20000);
+    EXPECT_LT(bestTime(restarted), cleanTime + 5000) << "timed from the restart, not from the first start";
 }

@@ -1,6 +1,7 @@
 // The start of the first level of each of the seven themes in the headless game, two seconds in:
 // every picture on screen is found, and the screenshot shows a backdrop and a ground, not the bare
 // screen. The screenshots stay in the temporary folder ("brummo_theme_<theme>.png") to look at.
+#include "game/e2e/GameRunner.hpp"
 #include "game/e2e/PngPixel.hpp"
 
 #include <array>
@@ -40,20 +41,13 @@ TEST_P(ThemeStarts, TheLevelStartsWithItsPicturesOnScreen) {
     const ThemeStart& t = GetParam();
     const fs::path shot = fs::temp_directory_path() / ("brummo_theme_" + std::string(t.theme) + ".png");
     fs::remove(shot);
-    const std::string cmd = std::string(BRUMMO_GAME_BINARY) +
-                            " --headless --simulator --screen 960x640 --scene Scenes.GameScene --params "
-                            "'{\"appID\":\"se.quorvel.trundlewop\",\"isBundled\":true}' --set levelId=" +
-                            std::to_string(t.level) + " --frames 130 --screenshot " + shot.string() +
-                            " --screenshot-at 120 --data-dir " + dir.string() + " 2>&1";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        std::array<char, 65536> buf;
-        while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p))
-            out.append(buf.data(), n);
-        pclose(p);
-    }
-    if (out.find("Map Index: " + std::to_string(t.level)) == std::string::npos)
-        GTEST_SKIP() << "this build's start-up does not register the race scenes";
+    const e2e::GameRun run = e2e::runGame(
+        "--simulator --screen 960x640 --scene Scenes.GameScene --params "
+        "'{\"appID\":\"se.quorvel.trundlewop\",\"isBundled\":true}' --set levelId=" +
+            std::to_string(t.level) + " --frames 130 --screenshot " + shot.string() + " --screenshot-at 120",
+        dir);
+    const std::string& out = run.out;
+    ASSERT_TRUE(e2e::raceStarted(run, t.level));
     EXPECT_NE(out.find("frame 130 scene Scenes.GameScene"), std::string::npos) << out.substr(0, 2000);
     const auto missing = out.find("image not found");
     EXPECT_EQ(missing, std::string::npos) << out.substr(missing == std::string::npos ? 0 : missing, 300);

@@ -1,5 +1,7 @@
 // The race as a player would start it from the command line: the headless game races level 1 with
 // autodrive, stores the best time, ends on the results screen, and a saved run becomes the next ghost.
+#include "game/e2e/GameRunner.hpp"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -12,20 +14,13 @@
 
 namespace {
 
-std::string run(const std::filesystem::path& dataDir) {
-    const std::string cmd = std::string(BRUMMO_GAME_BINARY) +
-                            " --headless --simulator --scene Scenes.GameScene --params "
-                            "'{\"appID\":\"se.quorvel.trundlewop\",\"isBundled\":true,\"autodrive\":true}'"
-                            " --set levelId=1 --frames 12000 --data-dir " +
-                            dataDir.string() + " 2>&1";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        std::array<char, 65536> buf;
-        while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p))
-            out.append(buf.data(), n);
-        pclose(p);
-    }
-    return out;
+e2e::GameRun run(const std::filesystem::path& dataDir) {
+    const e2e::GameRun r =
+        e2e::runGame("--simulator --scene Scenes.GameScene --params "
+                     "'{\"appID\":\"se.quorvel.trundlewop\",\"isBundled\":true,\"autodrive\":true}'"
+                     " --set levelId=1 --frames 12000",
+                     dataDir);
+    return r;
 }
 
 } // namespace
@@ -34,9 +29,9 @@ TEST(RaceCommand, AutodriveRaceEndsOnTheResultsScreenAndItsRunBecomesTheGhost) {
     const auto dir =
         std::filesystem::temp_directory_path() / ("brummo_race_command_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
-    std::string out = run(dir);
-    if (out.find("Map Index: 1") == std::string::npos)
-        GTEST_SKIP() << "this build's start-up does not register the race scenes yet";
+    e2e::GameRun first = run(dir);
+    ASSERT_TRUE(e2e::raceStarted(first, 1));
+    std::string out = first.out;
     EXPECT_NE(out.find("frame 12000 scene Scenes.LevelCompletedScene"), std::string::npos)
         << out.substr(0, 2000);
     EXPECT_NE(out.find("RaceResult winningOrder=["), std::string::npos);
@@ -58,7 +53,7 @@ TEST(RaceCommand, AutodriveRaceEndsOnTheResultsScreenAndItsRunBecomesTheGhost) {
     EXPECT_EQ(path, "ghostData/se.quorvel.trundlewop_lvl1_icecream_user.json");
     std::ofstream(dir / "Documents" / path) << ghost;
 
-    out = run(dir);
+    out = run(dir).out;
     EXPECT_NE(out.find("Loaded ghost " + path), std::string::npos);
     EXPECT_NE(out.find("frame 12000 scene Scenes.LevelCompletedScene"), std::string::npos);
     std::filesystem::remove_all(dir);

@@ -130,7 +130,8 @@ TEST_F(AppTest, SuspendStopsFramesAndTheClockAndCancelsTouches) {
     app().exit();
     EXPECT_FALSE(app().step());
     EXPECT_EQ(events, (std::vector<std::string>{"applicationStart", "applicationSuspend", "applicationResume",
-                                                "applicationExit"}));
+                                                "applicationSuspend", "applicationExit"}))
+        << "leaving suspends first, so what a suspension saves is saved";
     EXPECT_EQ(log, (std::vector<std::string>{"touch began 0 @6", "touch cancelled 0 @6"}));
 }
 

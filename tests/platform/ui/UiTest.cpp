@@ -1,3 +1,4 @@
+#include "FrameSteps.hpp"
 #include "platform/anim/Transition.hpp"
 #include "platform/core/App.hpp"
 #include "platform/core/Clock.hpp"
@@ -36,12 +37,7 @@ struct UiTest : ::testing::Test {
         input().reset();
         transitions().clear();
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            platform::clock().advanceFrame();
-            transitions().update();
-        }
-    }
+    void frames(int n) { ::frames::run(n); }
 };
 
 std::shared_ptr<PushButton> button(Group* parent, int& releases, int& presses) {
