@@ -1,5 +1,6 @@
 #include "platform/net/CurlNetwork.hpp"
 
+#include "platform/core/Clock.hpp"
 #include "platform/core/Log.hpp"
 
 #include <cmath>
@@ -21,6 +22,12 @@ struct CurlNetwork::Transfer {
     bool began = false;
     bool inMulti = false;
     curl_off_t reported = -1;
+    std::int64_t maxBody = 0;
+    std::int64_t received = 0;    // body bytes taken so far
+    std::int64_t headerBytes = 0; // header bytes taken so far
+    std::string stopReason;       // why a callback stopped the transfer
+    double deadlineAtMs = 0;      // on the platform clock; 0 = none
+    double deadlineMs = 0;
 
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
@@ -34,11 +41,34 @@ CURLM* asMulti(void* m) {
     return static_cast<CURLM*>(m);
 }
 
-size_t onBody(char* data, size_t size, size_t count, void* user) {
+// Returning anything but `n` makes libcurl end the transfer with a write error. Nothing may throw out of
+// here: libcurl is C and cannot pass an exception on.
+size_t onBody(char* data, size_t size, size_t count, void* user) noexcept {
     auto* t = static_cast<CurlNetwork::Transfer*>(user);
     const size_t n = size * count;
-    if (t->file) return t->file->write(data, n) ? n : 0; // 0 makes libcurl end with a write error
-    t->body.append(data, n);
+    try {
+        if (static_cast<std::int64_t>(n) > t->maxBody - t->received) {
+            t->stopReason = tooLargeReason(t->maxBody);
+            return 0;
+        }
+        t->received += static_cast<std::int64_t>(n);
+        if (t->file) return t->file->write(data, n) ? n : 0;
+        t->body.append(data, n);
+        return n;
+    } catch (...) {
+        t->stopReason = "out of memory for the reply";
+        return 0;
+    }
+}
+
+size_t onHeader(char*, size_t size, size_t count, void* user) noexcept {
+    auto* t = static_cast<CurlNetwork::Transfer*>(user);
+    const size_t n = size * count;
+    t->headerBytes += static_cast<std::int64_t>(n);
+    if (t->headerBytes > kMaxHeaderBytes) {
+        t->stopReason = headersTooLargeReason();
+        return 0;
+    }
     return n;
 }
 
@@ -85,6 +115,9 @@ HttpRequest CurlNetwork::start(const std::string& url, const std::string& method
     t->file = std::move(file);
     t->wantProgress = params.progress || isDownload;
     t->fileError = std::move(startError);
+    t->maxBody = maxBodyFor(params, isDownload);
+    t->deadlineMs = deadlineMsFor(params, isDownload);
+    if (t->deadlineMs > 0) t->deadlineAtMs = clock().nowMs() + t->deadlineMs;
     const HttpRequest handle{t->id};
 
     if (!t->fileError.empty()) {
@@ -105,6 +138,10 @@ HttpRequest CurlNetwork::start(const std::string& url, const std::string& method
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    // An announced length above the limit is refused before the body starts.
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->maxBody));
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
 
     const double timeout = params.timeout > 0 ? params.timeout : 30.0;
@@ -114,7 +151,12 @@ HttpRequest CurlNetwork::start(const std::string& url, const std::string& method
     // it.
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(timeout))));
-    if (!t->file) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
+    // The deadline is kept on the platform clock (poll); libcurl's wall-clock limit stands behind it for
+    // a download, and is a plain request's own overall limit.
+    if (!t->file)
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
+    else
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(t->deadlineMs)));
 
     if (method == "GET" || method.empty()) {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
@@ -182,7 +224,7 @@ void CurlNetwork::reportProgress(Transfer& t) {
     }
 }
 
-void CurlNetwork::finish(Transfer& t, int curlCode) {
+void CurlNetwork::finish(Transfer& t, int curlCode, std::string reason) {
     NetworkEvent ev;
     ev.requestId = t.id;
     ev.url = t.url;
@@ -195,9 +237,11 @@ void CurlNetwork::finish(Transfer& t, int curlCode) {
     ev.bytesTransferred = got;
     ev.bytesEstimated = expected > 0 ? expected : 0;
 
-    if (curlCode != CURLE_OK) {
+    if (curlCode != CURLE_OK || !reason.empty()) {
         ev.isError = true;
-        ev.response = curl_easy_strerror(static_cast<CURLcode>(curlCode));
+        if (reason.empty()) reason = t.stopReason;
+        if (reason.empty() && curlCode == CURLE_FILESIZE_EXCEEDED) reason = tooLargeReason(t.maxBody);
+        ev.response = reason.empty() ? curl_easy_strerror(static_cast<CURLcode>(curlCode)) : reason;
         if (t.file) t.file->discard();
         logWarning("Net", t.url + ": " + ev.response);
     } else if (t.file) {
@@ -248,6 +292,14 @@ void CurlNetwork::poll() {
             curl_multi_remove_handle(asMulti(multi_), t->easy);
             t->inMulti = false;
             finish(*t, code);
+        }
+        // A reply that keeps coming, however slowly, ends at its deadline.
+        const double now = clock().nowMs();
+        for (auto& [id, t] : transfers_) {
+            if (!t->inMulti || t->deadlineAtMs <= 0 || now < t->deadlineAtMs || !isLive(id)) continue;
+            curl_multi_remove_handle(asMulti(multi_), t->easy);
+            t->inMulti = false;
+            finish(*t, CURLE_OK, deadlineReason(t->deadlineMs));
         }
     }
     deliver();

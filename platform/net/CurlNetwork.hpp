@@ -29,7 +29,8 @@ class CurlNetwork : public NetworkCore {
     HttpRequest start(const std::string& url, const std::string& method, NetworkListener listener,
                       const RequestParams& params, bool isDownload, std::unique_ptr<DownloadFile> file,
                       std::string startError);
-    void finish(Transfer& t, int curlCode);
+    /// Queues the end of a transfer; a non-empty `reason` makes it an error whatever libcurl said.
+    void finish(Transfer& t, int curlCode, std::string reason = {});
     void reportProgress(Transfer& t);
     void drop(std::uint64_t id);
 

@@ -82,7 +82,7 @@ FakeReply FakeNetwork::pick(const std::string& url) {
 HttpRequest FakeNetwork::request(const std::string& url, const std::string& method, NetworkListener listener,
                                  const RequestParams& params) {
     RecordedRequest rec{0, url, method, params.headers, params.body, params.timeout, false, {}, {}};
-    return start(std::move(rec), std::move(listener), params.progress);
+    return start(std::move(rec), std::move(listener), params.progress, params);
 }
 
 HttpRequest FakeNetwork::download(const std::string& url, const std::string& method, NetworkListener listener,
@@ -90,10 +90,11 @@ HttpRequest FakeNetwork::download(const std::string& url, const std::string& met
                                   const std::filesystem::path& targetDir) {
     RecordedRequest rec{0,    url,      method,   params.headers, params.body, params.timeout,
                         true, filename, targetDir};
-    return start(std::move(rec), std::move(listener), true);
+    return start(std::move(rec), std::move(listener), true, params);
 }
 
-HttpRequest FakeNetwork::start(RecordedRequest rec, NetworkListener listener, bool wantProgress) {
+HttpRequest FakeNetwork::start(RecordedRequest rec, NetworkListener listener, bool wantProgress,
+                               const RequestParams& params) {
     Transfer t;
     t.id = rec.id = open();
     t.url = rec.url;
@@ -105,6 +106,8 @@ HttpRequest FakeNetwork::start(RecordedRequest rec, NetworkListener listener, bo
     t.targetDir = rec.targetDir;
     t.startMs = clock().nowMs();
     t.startFrame = clock().frame();
+    t.maxBody = maxBodyFor(params, rec.isDownload);
+    t.deadlineMs = deadlineMsFor(params, rec.isDownload);
     requests_.push_back(std::move(rec));
     transfers_.push_back(std::move(t));
     return HttpRequest{transfers_.back().id};
@@ -125,6 +128,11 @@ NetworkEvent FakeNetwork::finish(Transfer& t) {
     if (r.isError) {
         ev.isError = true;
         ev.response = r.error;
+        return ev;
+    }
+    if (static_cast<std::int64_t>(r.body.size()) > t.maxBody) {
+        ev.isError = true;
+        ev.response = tooLargeReason(t.maxBody);
         return ev;
     }
     ev.status = r.status;
@@ -177,6 +185,16 @@ void FakeNetwork::poll() {
         }
         const bool due = !t.reply.never && now >= t.startMs + t.reply.delayMs &&
                          frame >= t.startFrame + static_cast<std::uint64_t>(std::max(0, t.reply.delayFrames));
+        if (!due && t.deadlineMs > 0 && now >= t.startMs + t.deadlineMs) {
+            NetworkEvent late;
+            late.requestId = t.id;
+            late.url = t.url;
+            late.isError = true;
+            late.response = deadlineReason(t.deadlineMs);
+            queue(std::move(late), t.listener);
+            it = transfers_.erase(it);
+            continue;
+        }
         if (!due) {
             ++it;
             continue;

@@ -45,7 +45,8 @@ struct RecordedRequest {
 
 /// A scripted network for tests. Replies are chosen by the longest registered URL prefix; several replies
 /// under one prefix answer successive requests in turn, the last one repeating. Unmatched requests end in
-/// an error. Timing follows the platform clock, so tests advance it instead of waiting.
+/// an error. Timing follows the platform clock, so tests advance it instead of waiting. Body limits and
+/// deadlines apply as on the real network: a longer body, or an answer later than the deadline, is an error.
 class FakeNetwork : public NetworkCore {
   public:
     /// Adds a reply for every URL starting with `urlPrefix`.
@@ -83,8 +84,11 @@ class FakeNetwork : public NetworkCore {
         std::filesystem::path targetDir;
         double startMs = 0;
         std::uint64_t startFrame = 0;
+        std::int64_t maxBody = 0;
+        double deadlineMs = 0;
     };
-    HttpRequest start(RecordedRequest rec, NetworkListener listener, bool wantProgress);
+    HttpRequest start(RecordedRequest rec, NetworkListener listener, bool wantProgress,
+                      const RequestParams& params);
     FakeReply pick(const std::string& url);
     NetworkEvent finish(Transfer& t);
 

@@ -4,6 +4,7 @@
 #include "platform/net/CurlNetwork.hpp"
 #include "platform/net/NetworkCore.hpp"
 
+#include <cmath>
 #include <exception>
 
 namespace fs = std::filesystem;
@@ -31,6 +32,18 @@ std::unique_ptr<Network> setNetwork(std::unique_ptr<Network> replacement) {
     auto old = std::move(slot());
     slot() = std::move(replacement);
     return old;
+}
+
+std::string tooLargeReason(std::int64_t limit) {
+    return "reply larger than " + std::to_string(limit) + " bytes";
+}
+
+std::string headersTooLargeReason() {
+    return "reply headers larger than " + std::to_string(kMaxHeaderBytes) + " bytes";
+}
+
+std::string deadlineReason(double deadlineMs) {
+    return "no complete reply within " + std::to_string(static_cast<long long>(std::ceil(deadlineMs))) + " ms";
 }
 
 bool isPlainFileName(const std::string& name) {

@@ -13,8 +13,8 @@ namespace platform {
 struct NetworkEvent {
     std::uint64_t requestId = 0;
     std::string phase = "ended"; ///< "began" | "progress" | "ended"
-    /// True only when no HTTP reply came: refused, unresolved, timed out, cut off mid-body, or the download
-    /// file could not be written. Any HTTP status, 404 and 500 included, is a reply: isError false.
+    /// True only when no usable HTTP reply came: refused, unresolved, timed out, past its deadline, cut off
+    /// mid-body, over its size limit, or the download file could not be written. Any HTTP status, 404 and 500 included, is a reply: isError false.
     bool isError = false;
     int status = 0;       ///< HTTP status of the reply; 0 when there was none
     std::string response; ///< the body; for a download the saved file's path; on isError the reason
@@ -34,7 +34,22 @@ struct RequestParams {
     /// within it. A download may run longer as long as bytes keep coming.
     double timeout = 30;
     bool progress = false; ///< also deliver "began" and "progress" for a plain request
+    /// Most bytes of body the reply may have; a longer one (announced or sent) ends in an error and, for a
+    /// download, leaves no file. 0: `kMaxReplyBytes` for a request, `kMaxDownloadBytes` for a download.
+    std::int64_t maxBodyBytes = 0;
+    /// Seconds of the platform clock the whole transfer may take, however steadily bytes come; passing it
+    /// ends the request in an error. 0: a request ends by `timeout` (libcurl's own limit on the wall
+    /// clock) and a download by `kDownloadDeadline`.
+    double deadline = 0;
 };
+
+/// Default body limits: replies are texts and small JSON documents; downloads include pack archives.
+inline constexpr std::int64_t kMaxReplyBytes = std::int64_t{4} << 20;
+inline constexpr std::int64_t kMaxDownloadBytes = std::int64_t{256} << 20;
+/// Most bytes of headers a reply may have.
+inline constexpr std::int64_t kMaxHeaderBytes = std::int64_t{64} << 10;
+/// Default deadline of a download, seconds.
+inline constexpr double kDownloadDeadline = 900;
 
 /// A running request; an empty handle (id 0) is no request.
 struct HttpRequest {

@@ -61,6 +61,20 @@ class DownloadFile {
     bool writeFailed_ = false;
 };
 
+/// The body limit a request runs with (its own, else the default for its kind).
+inline std::int64_t maxBodyFor(const RequestParams& p, bool isDownload) {
+    return p.maxBodyBytes > 0 ? p.maxBodyBytes : isDownload ? kMaxDownloadBytes : kMaxReplyBytes;
+}
+/// The platform-clock deadline a request runs with, in ms; 0 when it has none of its own.
+inline double deadlineMsFor(const RequestParams& p, bool isDownload) {
+    if (p.deadline > 0) return p.deadline * 1000;
+    return isDownload ? kDownloadDeadline * 1000 : 0;
+}
+/// The reasons the limits give, as the listener reads them in `response`.
+std::string tooLargeReason(std::int64_t limit);
+std::string headersTooLargeReason();
+std::string deadlineReason(double deadlineMs);
+
 /// Whether an HTTP status counts as a successful reply for saving a download.
 inline bool isSuccessStatus(int status) {
     return status >= 200 && status < 300;

@@ -1,4 +1,5 @@
 #include "platform/net/CurlNetwork.hpp"
+#include "HostileServer.hpp"
 #include "LoopbackServer.hpp"
 #include "platform/core/Clock.hpp"
 
@@ -13,6 +14,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -172,7 +174,7 @@ TEST_F(CurlNetworkTest, StalledAndRefusedRequestsEndInErrorsWithoutHoldingUpFram
     net.request(
         "file:///etc/passwd", "GET", [&](const NetworkEvent& e) { local.push_back(e); }, quick);
 
-    // A download has no overall limit (a pack may take minutes), so only stall detection can end this one.
+    // A download's deadline is long (a pack may take minutes): stall detection ends this one first.
     std::vector<NetworkEvent> stalledDownload;
     net.download(
         server.url("/stall"), "GET", [&](const NetworkEvent& e) { stalledDownload.push_back(e); }, quick,
@@ -307,5 +309,62 @@ TEST_F(CurlNetworkTest, AHangingNameLookupHoldsUpNoFrame) {
     ASSERT_TRUE(loop.runUntil(net, [&] { return !timedOut.empty(); }));
     EXPECT_TRUE(timedOut[0].isError);
     EXPECT_EQ(timedOut[0].status, 0);
+    EXPECT_LT(loop.slowestPollMs, 250.0);
+}
+
+TEST_F(CurlNetworkTest, HostileRepliesEndInAnErrorWithinTheirDeadlineWithBoundedMemory) {
+    HostileServer hostile;
+    constexpr std::int64_t kCap = 64 << 10;
+    struct Case {
+        std::string path;
+        bool download;
+        double deadline; // seconds of the platform clock
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"/endless", false, 20, "larger than"},
+        {"/endless", true, 20, "larger than"},
+        {"/endless-chunked", false, 20, "larger than"},
+        {"/endless-chunked", true, 20, "larger than"},
+        {"/byte-a-second", false, 1, "within 1000 ms"},
+        {"/byte-a-second", true, 1, "within 1000 ms"},
+        {"/too-big", false, 20, "larger than"},
+        {"/too-big", true, 20, "larger than"},
+        {"/header-flood", false, 20, "headers larger"},
+        {"/header-flood", true, 20, "headers larger"},
+    };
+    auto peakKb = [] {
+        rusage u{};
+        ::getrusage(RUSAGE_SELF, &u);
+        return u.ru_maxrss;
+    };
+    const long peakBefore = peakKb();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path + (c.download ? " download" : " request"));
+        RequestParams params;
+        params.maxBodyBytes = kCap;
+        params.deadline = c.deadline;
+        std::vector<NetworkEvent> events;
+        auto listener = [&](const NetworkEvent& e) { events.push_back(e); };
+        const double startMs = platform::clock().nowMs();
+        if (c.download)
+            net.download(hostile.url(c.path), "GET", listener, params, "pack.zip", dir);
+        else
+            net.request(hostile.url(c.path), "GET", listener, params);
+        ASSERT_TRUE(loop.runUntil(net, [&] { return !events.empty() && events.back().phase == "ended"; }));
+        const double endedMs = platform::clock().nowMs();
+
+        const NetworkEvent& end = events.back();
+        EXPECT_TRUE(end.isError);
+        EXPECT_NE(end.response.find(c.reason), std::string::npos) << end.response;
+        EXPECT_LE(endedMs - startMs, c.deadline * 1000 + 2 * Clock::kFrameMs);
+        EXPECT_LE(end.bytesTransferred, kCap + (64 << 10)); // a write block past the cap at most
+        EXPECT_FALSE(end.saved);
+        EXPECT_FALSE(fs::exists(dir / "pack.zip"));
+        EXPECT_FALSE(fs::exists(dir / "pack.zip.part"));
+    }
+    EXPECT_EQ(net.activeCount(), 0u);
+    // Unbounded, the endless replies alone would have taken gigabytes over loopback in this time.
+    EXPECT_LT(peakKb() - peakBefore, 64 * 1024);
     EXPECT_LT(loop.slowestPollMs, 250.0);
 }

@@ -166,3 +166,25 @@ TEST(FakeNetwork, TestsSwapTheProcessNetwork) {
     setNetwork(std::move(previous));
     EXPECT_EQ(dynamic_cast<FakeNetwork*>(&network()), nullptr); // back to the real one
 }
+
+TEST(FakeNetwork, BodyLimitsAndDeadlinesApplyAsOnTheRealNetwork) {
+    FakeNetwork net;
+    const fs::path dir = fs::temp_directory_path() / ("brummo_fake_limits_" + std::to_string(::getpid()));
+    net.respond("http://srv/big", FakeReply::ok(std::string(5000, 'x')));
+    net.respond("http://srv/hang", FakeReply::hang());
+    RequestParams small;
+    small.maxBodyBytes = 4000;
+    Heard big, bigDownload, late;
+    net.request("http://srv/big", "GET", big.listener(), small);
+    net.download("http://srv/big", "GET", bigDownload.listener(), small, "big.zip", dir);
+    net.download("http://srv/hang", "GET", late.listener(), {}, "late.zip", dir); // the default deadline
+    frames(net, 2);
+    EXPECT_TRUE(big.events.back().isError);
+    EXPECT_TRUE(bigDownload.events.back().isError);
+    EXPECT_FALSE(fs::exists(dir / "big.zip"));
+    EXPECT_FALSE(late.ended());
+    frames(net, static_cast<int>(kDownloadDeadline * Clock::kFps) + 1);
+    ASSERT_TRUE(late.ended());
+    EXPECT_TRUE(late.events.back().isError);
+    fs::remove_all(dir);
+}
