@@ -1,5 +1,7 @@
 #include "Scenes/LevelScene.hpp"
 
+#include "Scenes/CarSelectScene.hpp"
+
 #include "Classes/AdManagerNew.hpp"
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
@@ -336,6 +338,7 @@ void LevelScene::destroy(const platform::SceneEvent&) {
 void registerLevelFlowScenes() {
     auto& sm = platform::sceneManager();
     sm.registerScene<LevelScene>(LevelScene::kSceneName);
+    sm.registerScene<CarSelectScene>(CarSelectScene::kSceneName);
     if (!sm.hasScene("Scenes.settingScene")) sm.registerScene<SettingsPlaceholder>("Scenes.settingScene");
 }
 
