@@ -17,9 +17,13 @@ class GoogleAnalytics {
     virtual ~GoogleAnalytics() = default;
     virtual void init(const Params& params) { params_ = params; }
     const Params& params() const { return params_; }
+    /// While on, no hit is sent (a full-screen ad takes the app away and brings it back).
+    virtual void setIgnore(bool ignore) { ignore_ = ignore; }
+    bool ignored() const { return ignore_; }
 
   private:
     Params params_;
+    bool ignore_ = false;
 };
 
 } // namespace game

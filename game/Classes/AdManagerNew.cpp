@@ -1,0 +1,438 @@
+#include "Classes/AdManagerNew.hpp"
+
+#include "Classes/AdNetworks/AdMobAdManager.hpp"
+#include "Classes/AdNetworks/HouseAdManager.hpp"
+#include "Classes/AdNetworks/KidozAdManager.hpp"
+#include "Classes/Device.hpp"
+#include "Classes/GDPRManager.hpp"
+#include "Classes/Globals.hpp"
+#include "platform/core/Clock.hpp"
+
+#include <algorithm>
+
+namespace game {
+
+namespace {
+
+using json = nlohmann::json;
+
+const std::vector<std::string>& noNetworks() {
+    static const std::vector<std::string> none;
+    return none;
+}
+
+bool enabledEntry(const json& entry) {
+    if (!entry.is_object()) return false;
+    auto it = entry.find("enabled");
+    return it != entry.end() && it->is_boolean() && it->get<bool>();
+}
+
+json entryOf(const json& config, const char* key) {
+    auto it = config.find(key);
+    return it != config.end() ? *it : json();
+}
+
+// A single name counts as a list of one.
+std::vector<std::string> networksOf(const json& entry) {
+    std::vector<std::string> out;
+    if (!entry.is_object()) return out;
+    auto it = entry.find("network");
+    if (it == entry.end()) return out;
+    if (it->is_string()) out.push_back(it->get<std::string>());
+    if (it->is_array())
+        for (const auto& n : *it)
+            if (n.is_string()) out.push_back(n.get<std::string>());
+    return out;
+}
+
+std::string valueText(const json& config, const char* key) {
+    auto it = config.find(key);
+    return it == config.end() ? "nil" : it->dump();
+}
+
+} // namespace
+
+AdManagerNew::AdManagerNew()
+    : supportedNetworks_{{"interstitial", {"house", "admob", "kidoz"}},
+                         {"rewardedVideo", {"house", "admob", "kidoz"}},
+                         {"panelView", {"kidoz"}}},
+      noAdMarket_(Market == "amazon" || Market == "apple") {}
+
+AdManagerNew::~AdManagerNew() = default;
+
+std::optional<int> AdManagerNew::androidApiLevel(const platform::DeviceProfile& d) {
+    if (d.platform != "android") return std::nullopt;
+    static const std::map<std::string, int> levels = {{"4.4", 19}, {"5.0", 21}, {"5.1", 22}, {"6.0", 23},
+                                                      {"7.0", 24}, {"7.1", 25}, {"8.0", 26}, {"8.1", 27},
+                                                      {"9", 28},   {"10", 29},  {"11", 30},  {"12", 31},
+                                                      {"12L", 32}, {"13", 33},  {"14", 34},  {"15", 35}};
+    // "8.1.0" is looked up as "8.1.0", then "8.1", then "8".
+    for (std::string v = d.platformVersion; !v.empty();) {
+        auto it = levels.find(v);
+        if (it != levels.end()) return it->second;
+        auto dot = v.find_last_of('.');
+        if (dot == std::string::npos) break;
+        v.resize(dot);
+    }
+    return std::nullopt;
+}
+
+const std::vector<std::string>& AdManagerNew::waterfall(const std::string& type) const {
+    auto it = waterfall_.find(type);
+    return it == waterfall_.end() ? noNetworks() : it->second;
+}
+
+AdNetworkAdapter* AdManagerNew::adapter(const std::string& network) const {
+    auto it = adapters_.find(network);
+    return it == adapters_.end() ? nullptr : it->second.get();
+}
+
+AdNetworkAdapter& AdManagerNew::loadAdapter(const std::string& network) {
+    auto& slot = adapters_[network];
+    if (!slot) {
+        if (network == "admob")
+            slot = std::make_unique<AdMobAdManager>();
+        else if (network == "kidoz")
+            slot = std::make_unique<KidozAdManager>();
+        else
+            slot = std::make_unique<HouseAdManager>();
+    }
+    return *slot;
+}
+
+bool AdManagerNew::started(const std::string& network) const {
+    return std::find(initedNetworks_.begin(), initedNetworks_.end(), network) != initedNetworks_.end();
+}
+
+void AdManagerNew::logSlot(const char* label, const json& slot, const json& promo) const {
+    if (!enabledEntry(slot)) {
+        LOGGER.debug("Ads", std::string(label) + " ads are disabled in config");
+        return;
+    }
+    std::string name = "Unknown app";
+    json appId = slot.contains("appId") ? slot["appId"] : json();
+    if (promo.is_object() && promo.contains("apps") && promo["apps"].is_array())
+        for (const auto& app : promo["apps"])
+            if (app.is_object() && app.contains("id") && app["id"] == appId && app.contains("name") &&
+                app["name"].is_string())
+                name = app["name"].get<std::string>();
+    LOGGER.debug("Ads", std::string(label) + " ads enabled, target is " + name + " (ID " +
+                            (appId.is_string() ? appId.get<std::string>() : appId.dump()) + ")");
+}
+
+void AdManagerNew::init(bool checkConsent) {
+    // 1. The configuration: the promo configuration's, else the packaged default, whole.
+    json promo = promoConfig ? promoConfig() : json::object();
+    json config;
+    auto remote = promo.is_object() ? promo.find("adConfig") : promo.end();
+    if (promo.is_object() && remote != promo.end() && remote->is_object() && !remote->empty()) {
+        LOGGER.debug("Ads", "Found remote configuration");
+        config = *remote;
+    } else {
+        LOGGER.debug("Ads", "Did not find remote configuration");
+        if (defaultAdConfig().is_object() && !defaultAdConfig().empty()) {
+            LOGGER.debug("Ads", "Found GameConfig configuration");
+            config = defaultAdConfig();
+        } else {
+            LOGGER.debug("Ads", "Did not find any configuration, disabling ads");
+            config = json{{"enabled", false}};
+        }
+    }
+    // Ads stay designed for families whatever a remote table says.
+    config["dff"] = true;
+
+    // 2. Android API level 27 gets no ads.
+    if (!isSimulator()) {
+        if (auto level = androidApiLevel(device())) {
+            LOGGER.debug("Ads", "Android API level " + std::to_string(*level));
+            if (*level == 27) {
+                LOGGER.warning("Ads", "Not initing ads, Android API level " + std::to_string(*level));
+                noAdMarket_ = true;
+            }
+        }
+    }
+
+    // 3. The stored copy and the per-type entries, empty until the end.
+    stored_ = config;
+    if (stored_.contains("rewarded")) {
+        stored_["rewardedVideo"] = stored_["rewarded"];
+        stored_.erase("rewarded");
+    }
+    interstitialConfig_ = rewardedConfig_ = panelConfig_ = levelSceneConfig_ = menuSceneConfig_ =
+        json::object();
+
+    // 4. The consent gate.
+    if (checkConsent && !noAdMarket_) {
+        int level = gdpr ? gdpr->get_consent() : -1;
+        if (level == -1) {
+            if (gdpr && !gdpr->is_eu()) {
+                LOGGER.debug("Ads", "Non-EU user, setting GDPR consent (level 2), continuing init");
+                gdpr->set_consent(2);
+            } else {
+                LOGGER.debug("Ads", "EU user with undefined consent (level -1), aborting init");
+                return;
+            }
+        } else if (level == 1 || level == 2) {
+            LOGGER.debug("Ads", "User with consent (level " + std::to_string(level) + "), continuing init");
+        }
+    } else if (noAdMarket_) {
+        LOGGER.debug("Ads", "Not displaying ads on this market, ignoring consent check");
+    }
+
+    // 5. Disabled: no network starts; on a no-ad market the cross-promotion slots live on.
+    bool enabled = enabledEntry(config);
+    if (offlineMode || !enabled || noAdMarket_) {
+        LOGGER.debug("Ads", "Ads Disabled, not initialized (see dump)");
+        LOGGER.dump("Ads", std::string("offlineMode: ") + (offlineMode ? "true" : "false"));
+        LOGGER.dump("Ads", "enabled: " + valueText(config, "enabled"));
+        if (!enabled) LOGGER.warning("Ads", "Ads disabled in config");
+        auto flag = config.find("enabled");
+        bool explicitlyOff = flag != config.end() && flag->is_boolean() && !flag->get<bool>();
+        if (noAdMarket_ && !explicitlyOff) {
+            LOGGER.warning("Ads", "App configured for " + Market + ", third-party ads disabled!!!");
+            json level = entryOf(config, "levelScene"), menu = entryOf(config, "menuScene");
+            if (enabledEntry(level)) levelSceneConfig_ = level;
+            if (enabledEntry(menu)) menuSceneConfig_ = menu;
+            logSlot("LevelScene", level, promo);
+            logSlot("MenuScene", menu, promo);
+        }
+        return;
+    }
+
+    // 6. The waterfalls, built afresh: a second init replaces what the first built.
+    waterfall_.clear();
+    initedNetworks_ = {"house"};
+    const std::vector<std::pair<const char*, const char*>> kinds = {
+        {"interstitial", "interstitial"}, {"rewarded", "rewardedVideo"}, {"panelView", "panelView"}};
+    for (const auto& [key, type] : kinds) {
+        json entry = entryOf(config, key);
+        if (!enabledEntry(entry)) continue;
+        const auto& supported = supportedNetworks_[type];
+        for (const auto& n : networksOf(entry))
+            if (std::find(supported.begin(), supported.end(), n) != supported.end())
+                waterfall_[type].push_back(n);
+    }
+    // 7. One adapter per network named.
+    for (const auto& [type, list] : waterfall_)
+        for (const auto& n : list)
+            loadAdapter(n);
+    // 8. The per-type entries.
+    interstitialConfig_ = entryOf(config, "interstitial");
+    rewardedConfig_ = entryOf(config, "rewarded");
+    panelConfig_ = entryOf(config, "panelView");
+    levelSceneConfig_ = entryOf(config, "levelScene");
+    menuSceneConfig_ = entryOf(config, "menuScene");
+    // 9. The set-up, logged.
+    const std::vector<std::tuple<const char*, const char*, const char*, const char*>> names = {
+        {"interstitial", "interstitial", "Interstitial", "interstitial"},
+        {"rewarded", "rewardedVideo", "Rewarded", "rewarded"},
+        {"panelView", "panelView", "panelView", "panelView"}};
+    for (const auto& [key, type, label, lower] : names) {
+        json entry = entryOf(config, key);
+        if (!enabledEntry(entry)) {
+            LOGGER.debug("Ads", std::string(label) + " ads are disabled in config");
+            continue;
+        }
+        const auto& supported = supportedNetworks_[type];
+        int i = 0;
+        for (const auto& n : networksOf(entry)) {
+            ++i;
+            if (std::find(supported.begin(), supported.end(), n) != supported.end())
+                LOGGER.debug("Ads", std::string(label) + " ads enabled, provider " + std::to_string(i) +
+                                        " is: " + n);
+            else
+                LOGGER.error("Ads", std::string("Unknown ") + lower + " network found: " + n +
+                                        " at table position " + std::to_string(i));
+        }
+    }
+    logSlot("LevelScene", levelSceneConfig_, promo);
+    logSlot("MenuScene", menuSceneConfig_, promo);
+    // 10.
+    initNetworks();
+}
+
+void AdManagerNew::initNetworks() {
+    if (offlineMode || isSimulator()) return;
+    for (const char* type : {"interstitial", "rewardedVideo", "panelView"}) {
+        std::vector<std::string> list = waterfall(type); // a failed start changes the waterfall
+        for (const auto& n : list) {
+            if (started(n)) continue;
+            if (n == "admob")
+                startAdMob();
+            else if (n == "kidoz")
+                startKidoz();
+        }
+    }
+}
+
+void AdManagerNew::startAdMob() {
+    if (GameConfig.admobAppID.empty()) {
+        LOGGER.warning("Ads", "No AdMob app ID set, cannot call init!");
+        networkFailed("admob");
+        return;
+    }
+    initedNetworks_.push_back("admob");
+    auto& admob = static_cast<AdMobAdManager&>(loadAdapter("admob"));
+    AdMobIds ids{GameConfig.admobAppID, GameConfig.admobInsterstitialID, GameConfig.admobRewardedVideoID};
+    bool dff = stored_.value("dff", false) == true;
+    admob.init(
+        ids,
+        [this](bool ok) {
+            if (!ok) {
+                LOGGER.debug("Ads", "Init fail: Admob");
+                networkFailed("admob");
+                return;
+            }
+            LOGGER.debug("Ads", "Init success: Admob");
+            for (const char* type : {"interstitial", "rewardedVideo", "panelView"}) {
+                const auto& list = waterfall(type);
+                if (list.empty() || list.front() != "admob") continue;
+                for (const auto& n : std::vector<std::string>(list))
+                    if (n == "admob") cache(std::string("admob"), type);
+            }
+        },
+        dff);
+}
+
+void AdManagerNew::startKidoz() {
+    if (kidozAdConfig.publisherID.empty()) {
+        LOGGER.warning("Ads", "No Kidoz ID set, cannot call init!");
+        networkFailed("kidoz");
+        return;
+    }
+    initedNetworks_.push_back("kidoz");
+    auto& kidoz = static_cast<KidozAdManager&>(loadAdapter("kidoz"));
+    kidoz.init(kidozAdConfig.publisherID, kidozAdConfig.securityToken, [this](bool ok) {
+        if (!ok) {
+            LOGGER.debug("Ads", "Init fail: Kidoz");
+            networkFailed("kidoz");
+            return;
+        }
+        LOGGER.debug("Ads", "Init success: Kidoz");
+        for (const char* type : {"interstitial", "rewardedVideo", "panelView"}) {
+            const auto& list = waterfall(type);
+            if (list.empty() || list.front() != "kidoz") continue;
+            if (std::string(type) != "panelView")
+                cache(std::string("kidoz"), type);
+            else if (!kidozAdConfig.adPosition.empty())
+                cache(std::string("kidoz"), type,
+                      {{"adPosition", kidozAdConfig.adPosition},
+                       {"handlePosition", kidozAdConfig.handlePosition}});
+        }
+    });
+}
+
+void AdManagerNew::networkFailed(const std::string& network) {
+    auto last = std::find(initedNetworks_.rbegin(), initedNetworks_.rend(), network);
+    if (last != initedNetworks_.rend()) {
+        initedNetworks_.erase(std::next(last).base());
+        LOGGER.dump("Ads", "Removed " + network + " from initedNetworks table.");
+    }
+    for (auto& [type, list] : waterfall_) {
+        auto it = std::find(list.rbegin(), list.rend(), network);
+        if (it == list.rend()) continue;
+        list.erase(std::next(it).base());
+        LOGGER.dump("Ads", "Removed " + network + " from waterfall " + type + " table.");
+    }
+}
+
+void AdManagerNew::cache(const std::optional<std::string>& network, const std::string& type,
+                         const json& options) {
+    auto listener = [this](const std::string& n, const std::string& t, bool ok) { onLoaded(n, t, ok); };
+    if (network) {
+        if (auto* a = adapter(*network)) a->load(type, options, listener);
+        return;
+    }
+    for (const auto& n : waterfall(type)) {
+        if (!started(n)) continue;
+        LOGGER.debug("Ads", "Caching " + n + ", " + type);
+        if (auto* a = adapter(n)) a->load(type, options, listener);
+        return;
+    }
+}
+
+void AdManagerNew::onLoaded(const std::string& network, const std::string& type, bool success) {
+    if (success) {
+        LOGGER.debug("Ads", "Cache success: " + network + ", " + type);
+        return;
+    }
+    LOGGER.debug("Ads", "Cache fail: " + network + ", " + type);
+    const auto& list = waterfall(type);
+    for (std::size_t i = 0; i + 1 < list.size(); ++i)
+        if (list[i] == network && started(list[i + 1])) {
+            cache(list[i + 1], type);
+            return;
+        }
+}
+
+std::optional<std::string> AdManagerNew::getNetwork(const std::string& type) {
+    bool enabled = enabledEntry(entryOf(stored_, type.c_str()));
+    for (const auto& n : waterfall(type)) {
+        auto* a = adapter(n);
+        if (a && a->isLoaded(type) && enabled) return n;
+    }
+    cache(std::nullopt, type);
+    return std::nullopt;
+}
+
+void AdManagerNew::show(const std::string& type) {
+    auto network = getNetwork(type);
+    if (!network) return;
+    auto* a = adapter(*network);
+    if (type != "panelView") {
+        a->show(type);
+        return;
+    }
+    auto expand = panelConfig_.is_object() ? panelConfig_.find("expandAfter") : panelConfig_.end();
+    if (panelConfig_.is_object() && expand != panelConfig_.end() && expand->is_number() &&
+        panelTimeStamp != 0) {
+        double now = platform::clock().epochSeconds();
+        if (now - static_cast<double>(panelTimeStamp) > expand->get<double>()) {
+            panelTimeStamp = static_cast<std::int64_t>(now);
+            a->show(type, {{"open", true}});
+        }
+    }
+    a->show(type);
+}
+
+void AdManagerNew::hide(const std::string& type) {
+    if (auto network = getNetwork(type))
+        if (auto* a = adapter(*network)) a->hide(type);
+}
+
+void AdManagerNew::setCallback(const std::string& network, AdNetworkAdapter::CloseCallback callback) {
+    if (auto* a = adapter(network)) a->setCallback(std::move(callback));
+}
+
+bool AdManagerNew::areAdsEnabled() const {
+    if (offlineMode) return false;
+    for (const char* type : {"rewardedVideo", "interstitial", "panelView"})
+        if (enabledEntry(entryOf(stored_, type))) return true;
+    return false;
+}
+
+bool AdManagerNew::showLevelScenePanel(bool show) {
+    if (offlineMode || isSimulator() || !areAdsEnabled()) return false;
+    auto* kidoz = adapter("kidoz");
+    bool ready = kidoz && kidoz->isLoaded("panelView");
+    if (show) {
+        if (!ready) return false;
+        this->show("panelView");
+        return true;
+    }
+    if (ready) hide("panelView");
+    return false;
+}
+
+const nlohmann::json* AdManagerNew::getConfigForAdType(const std::string& name) const {
+    static const json empty = json::object();
+    const json* entry = &empty;
+    if (name == "interstitial") entry = &interstitialConfig_;
+    if (name == "rewarded") entry = &rewardedConfig_;
+    if (name == "panelView") entry = &panelConfig_;
+    if (name == "levelScene") entry = &levelSceneConfig_;
+    if (name == "menuScene") entry = &menuSceneConfig_;
+    return entry->is_null() ? nullptr : entry;
+}
+
+} // namespace game

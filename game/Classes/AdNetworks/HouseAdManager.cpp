@@ -1,0 +1,26 @@
+#include "Classes/AdNetworks/HouseAdManager.hpp"
+
+#include "platform/scene/SceneManager.hpp"
+
+namespace game {
+
+void HouseAdManager::load(const std::string& type, const nlohmann::json&, LoadListener listener) {
+    // Only an interstitial exists; a load of another type is answered as failed so the next network is
+    // asked instead.
+    if (listener) listener("house", type, type == "interstitial");
+}
+
+void HouseAdManager::show(const std::string&, const nlohmann::json&) {
+    platform::SceneOptions options;
+    options.effect = "slideUp";
+    options.time = 500;
+    options.params = nlohmann::json{{"actAsInterstitial", true}};
+    if (callback_) {
+        auto callback = std::move(callback_);
+        callback_ = nullptr;
+        options.extra = SceneCallback([callback] { callback(std::nullopt); });
+    }
+    platform::sceneManager().showOverlay(kSceneName, options);
+}
+
+} // namespace game
