@@ -8,6 +8,7 @@
 #include "Scenes/LevelScene.hpp"
 #include "Scenes/LeaderboardsScene.hpp"
 #include "Scenes/MenuScene.hpp"
+#include "Scenes/MoreGamesScene.hpp"
 #include "Widgets/DeveloperCodeWindow.hpp"
 #include "Widgets/ParentLock.hpp"
 #include "Widgets/toastMessagingService.hpp"
@@ -39,6 +40,8 @@ void registerScenes() {
     game::registerLevelFlowScenes(); // before the race's, whose stand-ins they replace
     platform::sceneManager().registerScene<game::LeaderboardsScene>(game::LeaderboardsScene::kSceneName);
     platform::sceneManager().registerScene<game::DeveloperCodeWindow>(game::DeveloperCodeWindow::kSceneName);
+    if (!platform::sceneManager().hasScene(game::MoreGamesScene::kSceneName))
+        platform::sceneManager().registerScene<game::MoreGamesScene>(game::MoreGamesScene::kSceneName);
     game::registerRaceScenes(); // also makes `levelId` settable by --set, within the levels a pack can have
 }
 

@@ -7,6 +7,7 @@
 #include "Configs/CoreConfig.hpp"
 #include "Configs/EngineConfig.hpp"
 #include "Libs/GoogleAnalytics/GoogleAnalytics.hpp"
+#include "Widgets/AdPopup.hpp"
 #include "platform/core/Clock.hpp"
 
 #include <cmath>
@@ -28,6 +29,7 @@ std::string logMessage;
 std::unique_ptr<GDPRManager> gdpr;
 std::unique_ptr<GoogleAnalytics> ga;
 std::unique_ptr<AdManagerNew> adManager;
+std::shared_ptr<AdPopup> adPrompt;
 std::function<void()> parentLockCallback;
 
 std::map<std::string, std::string> MarketSet;
@@ -174,6 +176,7 @@ void resetGlobals() {
     logMessage.clear();
     gdpr.reset();
     ga.reset();
+    adPrompt.reset();
     adManager.reset();
     parentLockCallback = nullptr;
     reduceSize = false;

@@ -16,6 +16,7 @@ namespace game {
 
 class GDPRManager;
 class AdManagerNew;
+class AdPopup;
 class GoogleAnalytics;
 
 struct IconSize {
@@ -53,6 +54,7 @@ extern std::string logMessage;        // message of the last unhandled error tha
 extern std::unique_ptr<GDPRManager> gdpr;        // the consent store
 extern std::unique_ptr<GoogleAnalytics> ga;      // the app's analytics client; null without a tracking id
 extern std::unique_ptr<AdManagerNew> adManager;  // the ad manager
+extern std::shared_ptr<AdPopup> adPrompt;        // the consent prompt the main menu made
 extern std::function<void()> parentLockCallback; // the action behind the parental gate
 
 // Framework configuration (CoreConfig, then EngineConfig over it).

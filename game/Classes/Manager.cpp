@@ -1,5 +1,6 @@
 #include "Classes/Manager.hpp"
 
+#include "Classes/AdManagerNew.hpp"
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/Race/GhostStore.hpp"
@@ -361,14 +362,15 @@ race::RaceHooks makeHooks(Race& r) {
 
 void adTimer() {
     const double now = platform::clock().nowMs();
-    const bool ready = adManager && services().adsEnabled && services().adsEnabled();
+    const bool ready =
+        services().adsEnabled ? services().adsEnabled() : adManager && adManager->areAdsEnabled();
     race::AdSchedule::Decision d = adSchedule().onRaceCreated(now, ready);
     LOGGER.debug("Ads", "Ad will show after " + race::formatNumber(d.secondsLeft) + " seconds");
     if (d.show) {
         if (services().showAd)
             services().showAd("interstitial");
-        else
-            LOGGER.debug("Ads", "show interstitial");
+        else if (adManager)
+            adManager->show("interstitial");
     }
 }
 

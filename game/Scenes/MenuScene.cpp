@@ -2,6 +2,7 @@
 
 #include "Classes/Globals.hpp"
 #include "Classes/Translation.hpp"
+#include "Widgets/AdPopup.hpp"
 #include "Widgets/toastMessagingService.hpp"
 #include "platform/anim/Timer.hpp"
 #include "platform/display/Display.hpp"
@@ -30,6 +31,11 @@ void MenuScene::show(const platform::SceneEvent& e) {
     }
     platform::sceneManager().removeHidden();
     LOGGER.debug("App", "Main menu shown");
+    if (!promptMade_) {
+        promptMade_ = true;
+        if (Market != "apple") adPrompt = AdPopup::create(&view());
+    }
+    AdPopup::offer(view(), {});
 }
 
 } // namespace game

@@ -13,6 +13,7 @@ class MenuScene : public platform::Scene {
 
   private:
     int backPresses_ = 0;
+    bool promptMade_ = false;
 };
 
 } // namespace game
