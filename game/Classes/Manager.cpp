@@ -246,7 +246,8 @@ void celebrate(int bonus) {
     o.y = -10;
     auto text = platform::newText(o);
     text->setFillColor(0);
-    rect->setWidth(text->width() + 20);
+    // As wide as the wider of its text and its row of gems, with a margin on each side.
+    rect->setWidth(std::max(text->width(), bonus * 16.0) + 20);
     for (int i = 0; i < bonus; ++i) {
         auto gem = platform::newImageRect(banner.get(), "Resource/Images/Tiles/gemBlueStroked.png", 16, 16);
         gem->x = (i - (bonus - 1) / 2.0) * 16;

@@ -4,6 +4,7 @@
 #include "Classes/Manager.hpp"
 #include "Classes/Race/PlankMapRace.hpp"
 #include "Classes/Race/RaceMap.hpp"
+#include "Classes/Translation.hpp"
 #include "Classes/car.hpp"
 #include "Classes/finish.hpp"
 #include "Classes/ghostCar.hpp"
@@ -20,6 +21,7 @@
 #include "platform/core/Reset.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/display/Shapes.hpp"
+#include "platform/display/Text.hpp"
 #include "platform/fs/Files.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/particles/Particles.hpp"
@@ -309,6 +311,37 @@ TEST_F(RaceScene, TheBackdropDoesNotJumpWhenTheRaceTakesItOn) {
     ASSERT_TRUE(Manager::session()->clock().landed());
     EXPECT_NEAR(backdrop->fill.x, before, 0.01);
     EXPECT_LT(before, -0.25) << "offset by the start position, as the frame work counts it";
+}
+
+TEST_F(RaceScene, TheNewBestBannerIsWiderThanItsTextAndItsRowOfGems) {
+    carLevelProgress["se.quorvel.trundlewop"]["1"].time = 9999999; // a best this run beats
+    startRace();
+    ASSERT_TRUE(runUntil("Scenes.GameScene", 2));
+    const platform::Group* banner = nullptr;
+    for (int i = 0; i < 60 * 30 && !banner; ++i) {
+        platform::app().step();
+        std::function<void(const platform::Group&)> find = [&](const platform::Group& g) {
+            for (const auto& c : g.children()) {
+                auto* t = dynamic_cast<const platform::TextObject*>(c.get());
+                if (t && t->text() == Translation::getString(149)) banner = &g;
+                if (auto* sub = dynamic_cast<const platform::Group*>(c.get())) find(*sub);
+            }
+        };
+        find(*root);
+    }
+    ASSERT_TRUE(banner) << "a beaten best time is celebrated";
+    const auto* rect = dynamic_cast<const platform::RoundedRectObject*>(banner->child(0));
+    ASSERT_TRUE(rect);
+    double left = 0, right = 0;
+    int gemsShown = 0;
+    for (const auto& c : banner->children()) {
+        if (c.get() == rect) continue;
+        left = std::min(left, c->x - c->width() / 2);
+        right = std::max(right, c->x + c->width() / 2);
+        gemsShown += dynamic_cast<const platform::TextObject*>(c.get()) ? 0 : 1;
+    }
+    EXPECT_EQ(gemsShown, 10);
+    EXPECT_GE(rect->width() / 2, std::max(-left, right) + 4) << "everything inside, with a margin";
 }
 
 // The packaged first level through the level-map loader and the real map objects.
