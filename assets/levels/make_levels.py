@@ -17,7 +17,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "gen"))
 import check_levels  # noqa: E402
+import themes as art  # noqa: E402
 import levels_def  # noqa: E402
 import shapes_def  # noqa: E402
 
@@ -31,6 +33,11 @@ START_X = 1150  # room behind the start for three computer cars (up to 3 x 2900 
 RUNOUT = 1400  # flat track after the finish line
 END_LAND = 2400  # the plateau beyond the closing wall, wide enough to fill the view
 END_WALL_H = 320  # the closing wall: three car heights, so no car climbs or jumps it
+START_LAND = 2400  # the plateau behind the opening wall, the same as the one past the end
+BAND = 18  # the ground's top (grass, snow, sugar...) drawn along the outline, px deep
+RIM = 4  # the outline along the ground's top
+STEEP = 1.2  # a wall steeper than this gradient gets the outline but no band
+INK = "#FF3A2E4D"
 MAX_SLOPE = 0.47  # steepest gradient of the drivable outline (about 25 degrees)
 FLIGHT = 900  # flat landing room after a launch ramp
 RUN_UP = 600  # level ground before a ramp
@@ -66,17 +73,6 @@ THEMES = ("grass", "candy", "castle", "desert", "ice", "mountain", "mushroom")
 # Surface textures of the terrain zones ("mud" in the candy theme comes from its own folder).
 ZONE_FILL = {"mud": "mudFill.png", "water": "waterFill.png", "snow": "snowFill.png"}
 
-# Colours of the little round bumps ("mockup" ellipses), AARRGGBB, per theme.
-BUMP_COLOUR = {
-    "grass": "#FF8B5A2B",
-    "candy": "#FFF06FB0",
-    "castle": "#FF8A8F96",
-    "desert": "#FFC9A35E",
-    "ice": "#FFBFE8F5",
-    "mountain": "#FF7D7468",
-    "mushroom": "#FFD9443A",
-}
-
 PACKS = {
     "se.quorvel.trundlewop": "tree/Resource/se.quorvel.trundlewop/Levels",
     "se.quorvel.trundlewop2": "tree/Resource/se.quorvel.trundlewop2/Levels",
@@ -89,6 +85,45 @@ def prop(name, value):
     return {"name": name, "type": kind, "value": value}
 
 
+def offset_line(pts, d):
+    """The line `d` px inside the ground (to the right of travel, y down), corners mitred."""
+    normals = []
+    for (xa, ya), (xb, yb) in zip(pts, pts[1:]):
+        n = math.hypot(xb - xa, yb - ya) or 1
+        normals.append((-(yb - ya) / n, (xb - xa) / n))
+    out = []
+    for i, (x, y) in enumerate(pts):
+        a = normals[max(0, i - 1)]
+        b = normals[min(len(normals) - 1, i)]
+        mx, my = a[0] + b[0], a[1] + b[1]
+        m = math.hypot(mx, my) or 1
+        mx, my = mx / m, my / m
+        k = d / max(0.34, mx * a[0] + my * a[1])
+        out.append((x + mx * k, y + my * k))
+    return out
+
+
+def band_runs(pts):
+    """The stretches of the surface gentle enough for the band (walls get only the outline)."""
+    runs, run = [], [pts[0]]
+    for a, b in zip(pts, pts[1:]):
+        steep = abs(b[1] - a[1]) > STEEP * abs(b[0] - a[0])
+        if steep:
+            if len(run) > 1:
+                runs.append(run)
+            run = [b]
+        else:
+            run.append(b)
+    if len(run) > 1:
+        runs.append(run)
+    return runs
+
+
+def chunks(pts, n=12):
+    """A long line in pieces of up to n segments, each starting where the last ended."""
+    return [pts[i:i + n + 1] for i in range(0, len(pts) - 1, n)]
+
+
 class Track:
     """One level under construction: a cursor runs left to right along the ground line."""
 
@@ -99,7 +134,8 @@ class Track:
         self.level = level
         self.x = float(WALL_W)
         self.y = float(BASE_Y)
-        self.pts = [(0, BASE_Y - WALL_H), (WALL_W, BASE_Y - WALL_H), (WALL_W, BASE_Y)]
+        # the opening wall is the face of a plateau that fills the view behind the start, as at the end
+        self.pts = [(-START_LAND, BASE_Y - END_WALL_H), (WALL_W, BASE_Y - END_WALL_H), (WALL_W, BASE_Y)]
         self.flats = []  # (x0, x1, y): stretches of level ground
         self.ground = []  # ground layer objects
         self.surface = []  # zone fills
@@ -108,6 +144,8 @@ class Track:
         self.blues = []
         self.front = []  # decorations in front of the cars
         self.back = []  # decorations behind the ground
+        self.edge = []  # the band of the ground's top
+        self.rim = []  # the outline along it
         self.busy = []  # (x0, x1): stretches holding a ramp, hill, box or zone
 
     # -- the outline ------------------------------------------------------------------
@@ -246,11 +284,19 @@ class Track:
         for i in range(count):
             cx = x0 + 200 + i * spacing
             cy = self.y + radius - 16  # 16 px high: even the sled's low belly clears it
+            # the body is the whole circle; the picture is the part above the ground, a mound in the
+            # theme's top colour with the outline
             self.ground.append(self._obj(
                 "bump", "mockup", cx - radius, cy - radius, 2 * radius, 2 * radius,
-                ellipse=True,
-                props=[prop("elipse", True), prop("radius", radius),
-                       prop("fillColor", BUMP_COLOUR[self.theme])]))
+                ellipse=True, visible=False,
+                props=[prop("elipse", True), prop("radius", radius)]))
+            half = math.acos((cy - self.y) / radius)
+            cap = [(cx - radius * math.sin(half - 2 * half * k / 12), cy - radius * math.cos(half - 2 * half * k / 12))
+                   for k in range(13)]
+            colour = "#FF" + art.THEMES[self.theme][6].lstrip("#").upper()
+            self.ground.append(self._obj("bumpCap", "", 0, 0, 0, 0, polygon=cap,
+                                         props=[prop("fillColor", colour), prop("strokeColor", INK),
+                                                prop("strokeWidth", RIM)]))
         self.flat(200 + count * spacing + 200, gems=gems)
         self.busy.append((x0, self.x))
 
@@ -266,11 +312,14 @@ class Track:
         y = self.y
         self.objects.append(self._obj(kind, "terrain", x0, y - 48, x1 - x0, 72,
                                       props=[prop("terrainType", kind)]))
-        inset = 24
-        poly = [(x0 - inset, y + 4), (x0 + inset, y - 6), (x1 - inset, y - 6), (x1 + inset, y + 4),
-                (x1 - inset, y + 30), (x0 + inset, y + 30)]
+        # a strip from 6 px above the ground to 30 below it, with round ends
+        top, bottom = y - 6, y + 30
+        r, cy = (bottom - top) / 2, (top + bottom) / 2
+        poly = [(x1 + r * math.sin(math.pi * k / 8), cy - r * math.cos(math.pi * k / 8)) for k in range(9)]
+        poly += [(x0 - r * math.sin(math.pi * k / 8), cy + r * math.cos(math.pi * k / 8)) for k in range(9)]
         self.surface.append(self._obj(kind, "fillArea", 0, 0, 0, 0, polygon=poly,
                                       props=[prop("fill", ZONE_FILL[kind])]))
+        self.surface.append(self._line(kind + "Rim", poly + [poly[0]], INK, 3))
 
     def _flight_gems(self, x_lip, height, gems, red):
         for i in range(gems):
@@ -317,6 +366,15 @@ class Track:
             o["properties"] = props
         return o
 
+    def _line(self, name, pts, colour, width):
+        """A drawn line, no body: x, y is its first point, the points follow relative to it."""
+        x0, y0 = pts[0]
+        xs, ys = [p[0] for p in pts], [p[1] for p in pts]
+        o = self._obj(name, "", x0, y0, 0, 0,
+                      props=[prop("strokeColor", colour), prop("strokeWidth", width)])
+        o["polyline"] = [{"x": round(px - x0, 2), "y": round(py - y0, 2)} for px, py in pts]
+        return o
+
     def _tile(self, key, x, y_bottom, w, h, kind="", ground=False, pe=None, flip=False, props=None,
               name=None, rotation=0, layer=None):
         gid = GID[key] | (FLIP_X if flip else 0)
@@ -342,7 +400,7 @@ class Track:
         end = self.x
         top = self.y - END_WALL_H
         far = end + WALL_W + END_LAND
-        self.pts += [(end, top), (far, top), (far, MAP_H), (0, MAP_H)]
+        self.pts += [(end, top), (far, top), (far, MAP_H), (-START_LAND, MAP_H)]
         self.flats.append((end, far, top))
         self.track_end = end + WALL_W
         self.width = far
@@ -350,30 +408,25 @@ class Track:
     def build_decor(self, seed):
         rnd = Lcg(seed)
         top = self.pts[2:-4]
-        # ground top strips: boxes of type "ground" on level stretches (2 px below the outline,
-        # so their corners never meet a wheel), plain pictures along slopes
+        # level stretches keep their ground boxes (2 px below the outline, so their corners never
+        # meet a wheel; the race's backdrop follows their heights), hidden: the band below draws the top
         for x0, x1, y in self.flats:
             x = x0
             while x1 - x > 1:
                 w = min(256, x1 - x)
                 if 0 < x1 - x - w < 96:
                     w = (x1 - x) / 2
-                self._tile("groundTop", x, y + 66, w, 64, ground=True, name="groundTop")
+                self._tile("groundTop", x, y + 66, w, 64, ground=True, name="groundTop")["visible"] = False
                 x += w
-        flat_set = {(round(a), round(b)) for a, b, _y in self.flats}
-        for (xa, ya), (xb, yb) in zip(top, top[1:]):
-            if ya == yb and any(a <= xa and xb <= b for a, b in flat_set):
-                continue
-            if xb - xa < 1:
-                continue
-            length = math.hypot(xb - xa, yb - ya)
-            ang = math.atan2(yb - ya, xb - xa)
-            h = 64
-            # bottom-left corner such that the top-left corner lies on (xa, ya)
-            bx = xa - h * math.sin(ang)
-            by = ya + h * math.cos(ang)
-            self._tile("groundTop", bx, by, length + 2, h, rotation=math.degrees(ang),
-                       name="groundTopSlope")
+        # the ground's top: a band in the theme's top colour just inside the outline and the outline
+        # itself, as lines along the whole surface, so slopes and flats join without steps or seams
+        surface = self.pts[:-2]
+        colour = "#FF" + art.THEMES[self.theme][6].lstrip("#").upper()
+        for run in band_runs(surface):
+            for piece in chunks(offset_line(run, BAND / 2 + RIM / 2 - 1)):
+                self.edge.append(self._line("groundBand", piece, colour, BAND))
+        for piece in chunks(surface):
+            self.rim.append(self._line("groundRim", piece, INK, RIM))
         # stones in the ground, tufts in front, trees behind
         x = 500.0
         while x < self.track_end - 600:
@@ -427,6 +480,8 @@ class Track:
         layers = [
             ("Background", self.back),
             ("Terrain", [terrain]),
+            ("Edge", self.edge),
+            ("Rim", self.rim),
             ("Ground", self.ground),
             ("Surface", self.surface),
             ("Objects", objects),
@@ -472,7 +527,7 @@ class Track:
 
 def order_keys(o):
     keys = ["id", "name", "type", "gid", "x", "y", "width", "height", "rotation", "visible",
-            "ellipse", "polygon", "properties"]
+            "ellipse", "polygon", "polyline", "properties"]
     return {k: o[k] for k in keys if k in o}
 
 

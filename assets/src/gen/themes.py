@@ -161,24 +161,36 @@ def parallax_decor(name, p):
     return svg(256, 320, s)
 
 
+def top_band(surface, p, clip):
+    """The ground's top along a piece's surface, as the track draws it along its outline: a band in the
+    theme's top colour inside the ground and the outline on the surface alone, so pieces standing side by
+    side (a tent's two ramps) show no line between them."""
+    s = f'<clipPath id="{clip}"><path d="M{surface} Z"/></clipPath>'
+    s += (f'<path d="M{surface}" fill="none" stroke="{p[6]}" stroke-width="34" stroke-linejoin="round" '
+          f'clip-path="url(#{clip})"/>')
+    s += f'<path d="M{surface}" fill="none" stroke="{INK}" stroke-width="4" stroke-linecap="round" stroke-linejoin="round"/>'
+    return s
+
+
 def hill(p):
     """The hill piece's surface is the physics shape's: a cosine bump, 80 high over 176."""
     pts = [(x, 40 - 40 * math.cos(math.pi * (x - 88) / 88)) for x in range(0, 177, 4)]
     # kept 2.5 below the top edge so that the outline is not cut off
     surface = " L".join(f"{fmt(x)} {fmt(round(2.5 + y * 77.5 / 80, 2))}" for x, y in pts)
-    s = outlined(f"M{surface} Z", p[4], 3.5)
-    s += f'<path d="M{surface}" fill="none" stroke="{p[6]}" stroke-width="6" stroke-linecap="round" stroke-linejoin="round"/>'
-    s += outlined(f"M{surface}", "none", 2.5)
+    s = f'<path d="M{surface} Z" fill="{p[4]}"/>'
     s += f'<ellipse cx="88" cy="50" rx="10" ry="6" fill="{p[5]}"/><ellipse cx="60" cy="66" rx="7" ry="4" fill="{p[5]}"/>'
+    s += top_band(surface, p, "hillTop")
     return svg(176, 80, s)
 
 
 def ramp(p):
     """The ramp piece is the physics shape's wedge: from the bottom-left corner up to the top-right one."""
-    s = outlined("M2 94 L206 2.5 L206 94 Z", p[4], 3.5)
-    s += f'<path d="M4 93 L205 3" fill="none" stroke="{p[6]}" stroke-width="6" stroke-linecap="round"/>'
-    s += outlined("M4 93 L205 3", "none", 2.5)
+    surface = "1 95 L207 2.5 L208 2.5 L208 96 L1 96"
+    s = f'<path d="M{surface} Z" fill="{p[4]}"/>'
     s += f'<ellipse cx="180" cy="60" rx="10" ry="6" fill="{p[5]}"/><ellipse cx="150" cy="80" rx="7" ry="4" fill="{p[5]}"/>'
+    s += (f'<clipPath id="rampTop"><path d="M{surface} Z"/></clipPath>'
+          f'<path d="M1 95 L207 2.5 L240 2.5" fill="none" stroke="{p[6]}" stroke-width="34" clip-path="url(#rampTop)"/>'
+          f'<path d="M3 94 L208 2.5" fill="none" stroke="{INK}" stroke-width="4" stroke-linecap="round"/>')
     return svg(208, 96, s)
 
 

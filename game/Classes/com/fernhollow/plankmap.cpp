@@ -385,6 +385,13 @@ struct Builder {
         if (fill) shape.setFillColor(fill->r, fill->g, fill->b, fill->a);
         if (stroke && (fill || !strokeOnlyWithFill))
             shape.setStrokeColor(stroke->r, stroke->g, stroke->b, stroke->a);
+        if (rec.has("strokeWidth")) {
+            auto w = rec.number("strokeWidth");
+            if (w && *w >= 0 && *w <= 256)
+                shape.strokeWidth = *w;
+            else
+                warn("object " + rec.name + ": strokeWidth is not a number from 0 to 256");
+        }
     }
 
     std::vector<phys::FixtureDef> traced(const std::shared_ptr<platform::Texture>& texture,
@@ -510,8 +517,8 @@ struct Builder {
         // Turned about its position before the body is made, so the body turns with it.
         shape->rotation = num(o, "rotation");
         finishBody(shape, *rec, own, {f}, false);
-        if (rec->has("fillColor")) {
-            colours(*shape, *rec, true);
+        if (rec->has("fillColor") || (!closed && rec->has("strokeColor"))) {
+            colours(*shape, *rec, closed); // a line is all stroke
         } else if (rec->type == "fillArea") {
             std::string fill = rec->text("fill");
             if (fill.empty())

@@ -582,3 +582,30 @@ TEST_F(MapTest, ExternalSheetTilesetIsReadWhenReachedAndCutIntoFrames) {
                                         "LOADED: Resource/Images/sheet.png"}));
     EXPECT_EQ(warnings.all(), "console: WARNING: External tilesets only suported for tilesheets...\n");
 }
+
+TEST_F(MapTest, DrawnLinesAndShapesTakeTheirStrokeColourAndWidth) {
+    auto line = polygon("edge", {{0, 0}, {100, 20}, {200, 0}},
+                        json::array({prop("strokeColor", "#FF3A2E4D"), prop("strokeWidth", 18)}));
+    line["polyline"] = line["polygon"];
+    line.erase("polygon");
+    auto cap = polygon("cap", {{0, 0}, {40, -16}, {80, 0}},
+                       json::array({prop("fillColor", "#FF4FC85A"), prop("strokeColor", "#FF3A2E4D"),
+                                    prop("strokeWidth", 4)}));
+    auto bad = polygon("bad", {{0, 0}, {10, 10}},
+                       json::array({prop("strokeColor", "#FF000000"), prop("strokeWidth", "thick")}));
+    bad["polyline"] = bad["polygon"];
+    bad.erase("polygon");
+    CapturedWarnings warnings;
+    auto r =
+        plankmap::newMap(level({{"Edge", json::array({line, cap, bad})}}), "Resource", "pack", 1, nullptr);
+    auto* edge = dynamic_cast<platform::ShapeObject*>(r.map->findObject("edge").get());
+    ASSERT_TRUE(edge);
+    EXPECT_DOUBLE_EQ(edge->strokeWidth, 18);
+    EXPECT_EQ(edge->stroke.kind, platform::Paint::Kind::Solid);
+    EXPECT_NEAR(edge->stroke.color.b, 0x4D / 255.0, 1e-6);
+    auto* mound = dynamic_cast<platform::ShapeObject*>(r.map->findObject("cap").get());
+    ASSERT_TRUE(mound);
+    EXPECT_DOUBLE_EQ(mound->strokeWidth, 4);
+    EXPECT_NE(warnings.all().find("bad: strokeWidth is not a number"), std::string::npos) << warnings.all();
+    EXPECT_EQ(plankmap::mapRecord(*r.map->findObject("edge"))->body.lock(), nullptr) << "a drawing, no body";
+}
