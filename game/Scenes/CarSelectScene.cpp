@@ -438,7 +438,11 @@ void CarSelectScene::leave() {
 }
 
 void CarSelectScene::show(const platform::SceneEvent& e) {
-    if (e.phase != platform::SceneEvent::Phase::Did) return;
+    if (e.phase == platform::SceneEvent::Phase::Will) {
+        // A screen leaving after this one was built (the podium) takes the one gem counter with it.
+        if (!gemCounterShown()) addGemCounter(&view());
+        return;
+    }
     buttonsEnabled_ = true;
     platform::sceneManager().removeHidden();
     auto& lib = platform::particles::library();

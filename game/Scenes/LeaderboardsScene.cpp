@@ -62,14 +62,15 @@ std::optional<std::string> reportOf(const std::string& appID, int pack, int leve
     if (p == carLevelProgress.end()) return std::nullopt;
     auto rec = p->second.find(std::to_string(level));
     if (rec == p->second.end() || !(rec->second.time > 0)) return std::nullopt;
-    race::HighscoreReport r{static_cast<double>(db_idV2), pack,           level, rec->second.car,
-                            rec->second.driver,            rec->second.time, device().appVersion};
+    race::HighscoreReport r{
+        static_cast<double>(db_idV2), pack, level, rec->second.car, rec->second.driver, rec->second.time,
+        device().appVersion};
     return EngineConfig.statsURL + race::highscoreQuery(r);
 }
 
 /// A side button: a rounded rectangle with its label, reacting on release.
-std::shared_ptr<platform::RoundedRectObject> sideButton(platform::Group* g, double y, const std::string& label,
-                                                        const platform::Color& fill,
+std::shared_ptr<platform::RoundedRectObject> sideButton(platform::Group* g, double y,
+                                                        const std::string& label, const platform::Color& fill,
                                                         std::function<void()> action) {
     auto b = platform::newRoundedRect(g, kSideX + kSideW / 2, y + kSideH / 2, kSideW, kSideH, 6);
     b->setFillColor(fill);
@@ -153,7 +154,8 @@ void LeaderboardsScene::create(const platform::SceneEvent& e) {
     platform::DisplayObject* backSelf = back.get();
     back->onTouch = [this, backSelf](const platform::TouchEvent& t) {
         auto& input = platform::input();
-        if (t.phase == platform::TouchEvent::Phase::Began) input.setFocus(backSelf, t.id);
+        if (t.phase == platform::TouchEvent::Phase::Began)
+            input.setFocus(backSelf, t.id);
         else if (t.phase == platform::TouchEvent::Phase::Ended && input.focus(t.id) == backSelf) {
             input.setFocus(nullptr, t.id);
             if (buttonsEnabled_) goBack();
@@ -174,9 +176,9 @@ void LeaderboardsScene::create(const platform::SceneEvent& e) {
         const double x = x0 + ((k - 1) % perRow) * 100, y = cy - 60 + ((k - 1) / perRow) * 120;
         auto frame = platform::newRoundedRect(chooser_.get(), x, y, 84, 104, 12);
         frame->setFillColor(1);
-        auto thumb = platform::newImageRect(chooser_.get(), "Resource/" + appID_ + "/Levels/" + std::to_string(k) + ".png",
-                                            80, 100,
-                                            isBundled_ ? platform::BaseDir::Resource : platform::BaseDir::Documents);
+        auto thumb = platform::newImageRect(
+            chooser_.get(), "Resource/" + appID_ + "/Levels/" + std::to_string(k) + ".png", 80, 100,
+            isBundled_ ? platform::BaseDir::Resource : platform::BaseDir::Documents);
         thumb->x = x;
         thumb->y = y;
         thumb->name = "level" + std::to_string(k);
@@ -184,7 +186,8 @@ void LeaderboardsScene::create(const platform::SceneEvent& e) {
         platform::DisplayObject* self = thumb.get();
         thumb->onTouch = [this, self, k](const platform::TouchEvent& t) {
             auto& input = platform::input();
-            if (t.phase == platform::TouchEvent::Phase::Began) input.setFocus(self, t.id);
+            if (t.phase == platform::TouchEvent::Phase::Began)
+                input.setFocus(self, t.id);
             else if (t.phase == platform::TouchEvent::Phase::Ended && input.focus(t.id) == self) {
                 input.setFocus(nullptr, t.id);
                 if (!leaderboardOpen_) pickLevel(k);
@@ -193,9 +196,8 @@ void LeaderboardsScene::create(const platform::SceneEvent& e) {
         };
     }
     const std::string name = usernameV2 == "NotSet" || usernameV2.empty() ? "?" : usernameV2;
-    auto player = platform::newText(
-        {chooser_.get(), Translation::getString(172) + ": " + name, cx, cy + 140, 0, kFont, 14,
-         platform::TextAlign::Center});
+    auto player = platform::newText({chooser_.get(), Translation::getString(172) + ": " + name, cx, cy + 140,
+                                     0, kFont, 14, platform::TextAlign::Center});
     player->setFillColor(1);
     fitWidth(*player, cw - 60);
 
@@ -203,25 +205,27 @@ void LeaderboardsScene::create(const platform::SceneEvent& e) {
     board_ = platform::newGroup(&v);
     const double top = bannerBottom_ + 30;
     const platform::Color yellow{244 / 255.0, 189 / 255.0, 33 / 255.0, 1};
-    topTab_ = sideButton(board_.get(), top, Translation::getString(164), yellow, [this] { selectTab("top"); });
+    topTab_ =
+        sideButton(board_.get(), top, Translation::getString(164), yellow, [this] { selectTab("top"); });
     topTab_->name = "tabTop";
     allTab_ = sideButton(board_.get(), top + kSideStep, Translation::getString(165), yellow,
                          [this] { selectTab("all"); });
     allTab_->name = "tabAll";
-    driveButton_ = sideButton(board_.get(), top + 2 * kSideStep, Translation::getString(146), {0.1, 0.6, 0.1, 1},
-                              [this] {
-                                  levelId = activeLevel_;
-                                  platform::SceneOptions o;
-                                  o.effect = "crossFade";
-                                  o.time = 300;
-                                  o.params = json{{"appID", appID_}, {"isBundled", isBundled_}, {"fromMenu", false}};
-                                  platform::sceneManager().gotoScene("Scenes.CarSelectScene", o);
-                              });
+    driveButton_ = sideButton(
+        board_.get(), top + 2 * kSideStep, Translation::getString(146), {0.1, 0.6, 0.1, 1}, [this] {
+            levelId = activeLevel_;
+            platform::SceneOptions o;
+            o.effect = "crossFade";
+            o.time = 300;
+            o.params = json{{"appID", appID_}, {"isBundled", isBundled_}, {"fromMenu", false}};
+            platform::sceneManager().gotoScene("Scenes.CarSelectScene", o);
+        });
     driveButton_->name = "drive";
     setTabOutline(driveButton_, true);
     if (isSimulator() || isDebugDevice()) {
-        auto refresh = sideButton(board_.get(), ch - 10 - kSideH, "Refresh", {3 / 255.0, 102 / 255.0, 214 / 255.0, 1},
-                                  [this] { LDH::getData(tab_, appID_, activeLevel_, true); });
+        auto refresh =
+            sideButton(board_.get(), ch - 10 - kSideH, "Refresh", {3 / 255.0, 102 / 255.0, 214 / 255.0, 1},
+                       [this] { LDH::getData(tab_, appID_, activeLevel_, true); });
         refresh->name = "refresh";
     }
     rows_ = platform::newGroup(board_.get());
@@ -234,7 +238,8 @@ void LeaderboardsScene::create(const platform::SceneEvent& e) {
 }
 
 void LeaderboardsScene::askOptIn() {
-    platform::AlertInfo info{Translation::getString(176), Translation::getString(177),
+    platform::AlertInfo info{Translation::getString(176),
+                             Translation::getString(177),
                              {Translation::getString(3), Translation::getString(4)}};
     const std::string appID = appID_;
     const std::optional<int> pack = packNumber_;
@@ -304,8 +309,8 @@ void LeaderboardsScene::setBoardVisible(bool open, bool animate) {
             if (done) done(*o);
             return;
         }
-        own(platform::transitions().to(o, {{{platform::Property::Alpha, to}}, kFadeMs, 0, {}, false, "",
-                                           {}, std::move(done)}));
+        own(platform::transitions().to(
+            o, {{{platform::Property::Alpha, to}}, kFadeMs, 0, {}, false, "", {}, std::move(done)}));
     };
     board_->isVisible = true;
     chooser_->isVisible = true;
@@ -329,8 +334,8 @@ void LeaderboardsScene::selectTab(const std::string& operation) {
     tab_ = operation;
     setTabOutline(topTab_, operation == "top");
     setTabOutline(allTab_, operation == "all");
-    setHeading(Translation::getString(operation == "top" ? 164 : 165) + " - " + Translation::getString(166) + " " +
-               std::to_string(activeLevel_));
+    setHeading(Translation::getString(operation == "top" ? 164 : 165) + " - " + Translation::getString(166) +
+               " " + std::to_string(activeLevel_));
     if (!packNumber_) {
         onState("error");
         return;
@@ -378,7 +383,13 @@ void LeaderboardsScene::showSpinner() {
         auto o = weak.lock();
         if (!o) return;
         o->rotation = 0;
-        own(platform::transitions().to(o, {{{platform::Property::Rotation, -360}}, 3000, 0, {}, false, "", {},
+        own(platform::transitions().to(o, {{{platform::Property::Rotation, -360}},
+                                           3000,
+                                           0,
+                                           {},
+                                           false,
+                                           "",
+                                           {},
                                            [weak, turn](platform::DisplayObject&) {
                                                if (weak.lock()) (*turn)();
                                            }}));
@@ -396,8 +407,8 @@ void LeaderboardsScene::stopSpinner() {
 
 void LeaderboardsScene::setStatus(int textId) {
     if (status_) status_->removeSelf();
-    status_ = platform::newText({board_.get(), Translation::getString(textId), spinnerX_, spinnerY_, 240, kFont, 14,
-                                 platform::TextAlign::Center});
+    status_ = platform::newText({board_.get(), Translation::getString(textId), spinnerX_, spinnerY_, 240,
+                                 kFont, 14, platform::TextAlign::Center});
     status_->setFillColor(1);
     status_->name = "status";
 }
@@ -448,8 +459,8 @@ void LeaderboardsScene::drawRows(const LeaderboardRows& rows, int first, int las
     const double cw = platform::display().contentWidth();
     const double left = kSideX + kSideW + 10 + 20, right = cw - 20, width = right - left;
     auto band = [&](int k, double r, double g, double b) {
-        auto rect = platform::newRect(rows_.get(), left + width / 2, bannerBottom_ + 6 + kRowHeight * k + kRowHeight / 2,
-                                      width, kRowHeight);
+        auto rect = platform::newRect(rows_.get(), left + width / 2,
+                                      bannerBottom_ + 6 + kRowHeight * k + kRowHeight / 2, width, kRowHeight);
         rect->setFillColor(r, g, b);
         return rect->y;
     };
@@ -494,11 +505,11 @@ void LeaderboardsScene::drawRows(const LeaderboardRows& rows, int first, int las
                 if (driver != CarConfig.driverIndices.end()) {
                     const DriverEntry* d = CarConfig.driver(driver->second);
                     const bool packDriver = d->source.has_value();
-                    const std::string dir = packDriver ? "Resource/" + *d->source + "/Drivers/" : paths::kGameImages;
-                    auto avatar = platform::newImageRect(pic.get(), dir + d->selectScene.img, d->selectScene.width,
-                                                         d->selectScene.height,
-                                                         packDriver ? platform::BaseDir::Documents
-                                                                    : platform::BaseDir::Resource);
+                    const std::string dir =
+                        packDriver ? "Resource/" + *d->source + "/Drivers/" : paths::kGameImages;
+                    auto avatar = platform::newImageRect(
+                        pic.get(), dir + d->selectScene.img, d->selectScene.width, d->selectScene.height,
+                        packDriver ? platform::BaseDir::Documents : platform::BaseDir::Resource);
                     avatar->x = 120;
                     avatar->y = d->selectScene.yOffset;
                     avatar->xScale = avatar->yScale = 0.45;

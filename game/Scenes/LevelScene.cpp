@@ -1,6 +1,7 @@
 #include "Scenes/LevelScene.hpp"
 
 #include "Scenes/CarSelectScene.hpp"
+#include "Scenes/LevelCompletedScene.hpp"
 
 #include "Classes/AdManagerNew.hpp"
 #include "Classes/Device.hpp"
@@ -339,6 +340,7 @@ void registerLevelFlowScenes() {
     auto& sm = platform::sceneManager();
     sm.registerScene<LevelScene>(LevelScene::kSceneName);
     sm.registerScene<CarSelectScene>(CarSelectScene::kSceneName);
+    sm.registerScene<LevelCompletedScene>(LevelCompletedScene::kSceneName);
     if (!sm.hasScene("Scenes.settingScene")) sm.registerScene<SettingsPlaceholder>("Scenes.settingScene");
 }
 
