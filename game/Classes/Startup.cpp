@@ -4,7 +4,9 @@
 #include "Classes/Device.hpp"
 #include "Classes/GDPRManager.hpp"
 #include "Classes/Globals.hpp"
+#include "Classes/LeaderboardDataHandler.hpp"
 #include "Classes/LeaderboardIdentity.hpp"
+#include "Classes/Manager.hpp"
 #include "Classes/Translation.hpp"
 #include "Configs/CarConfig.hpp"
 #include "Configs/CoreConfig.hpp"
@@ -151,6 +153,12 @@ void run(const Hooks& h) {
     UserData::init();
     PackCatalogue::loadPackNumbers();
     ensureLeaderboardIdentity();
+    // The race's best times go through the score client, which keeps them until the service takes them;
+    // the ones an earlier run could not deliver go now.
+    Manager::Services raceServices;
+    raceServices.submitData = [](const std::string& url) { LeaderboardDataHandler::submitData(url, false); };
+    Manager::setServices(std::move(raceServices));
+    LeaderboardDataHandler::resendPending();
     PromoInfo::load();
 
     if (GameConfig.googleAnalyticsID && !offlineMode) {
