@@ -54,6 +54,9 @@ bool buy(Kind kind, int index) {
         LOGGER.log("Game", "Not enough gems for " + std::to_string(price) + ": " + std::to_string(gems));
         return false;
     }
+    LOGGER.log("Game", std::string("Bought ") + (kind == Kind::Driver ? "driver " : "car ") +
+                           std::to_string(index) + " for " + std::to_string(price) +
+                           " gems: " + std::to_string(gems) + " -> " + std::to_string(gems - price));
     gems -= price;
     auto& list = unlockList(kind);
     if (static_cast<int>(list.size()) < index) list.resize(index, false);
@@ -345,6 +348,10 @@ void CarSelectScene::openPurchase(const std::shared_ptr<Card>& card) {
     }
 
     const bool affordable = card->price <= gems;
+    LOGGER.log("Game", std::string("Purchase dialog for ") +
+                           (card->kind == CarShop::Kind::Driver ? "driver " : "car ") +
+                           std::to_string(card->index) + ": " + std::to_string(card->price) +
+                           (affordable ? " of " : ", more than ") + std::to_string(gems) + " gems");
     const std::string title = affordable
                                   ? Translation::getString(142) + " " + std::to_string(card->price) + "?"
                                   : Translation::getString(145);
