@@ -77,7 +77,10 @@ void AdPopup::build(platform::Group* parent) {
     body.width = kBubbleW * 0.74;
     body.font = "DoodleRound";
     body.fontSize = 10;
-    body.align = platform::TextAlign::Left;
+    // Left-aligned, but flush right in the right-to-left languages so that a short last line ends under
+    // the start of the others.
+    const bool rtl = currentLocaleShort == "ar" || currentLocaleShort == "he" || currentLocaleShort == "fa";
+    body.align = rtl ? platform::TextAlign::Right : platform::TextAlign::Left;
     auto text = platform::newText(body);
     text->anchorY = 0;
     text->setFillColor(0, 0, 0, 1);
