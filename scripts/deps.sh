@@ -6,6 +6,7 @@ PKGS=(
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-gfx-dev
   libbox2d-dev nlohmann-json3-dev libzip-dev zip unzip libpugixml-dev libcurl4-openssl-dev
   libcpp-httplib-dev libsqlite3-dev uuid-dev libfribidi-dev libharfbuzz-dev libcairo2-dev
+  libpq-dev postgresql libssl-dev
   librsvg2-bin sox libsox-fmt-mp3 lame
   libgtest-dev libgmock-dev libbenchmark-dev xvfb
   fonts-dejavu-core fonts-droid-fallback fonts-nanum fonts-comic-neue

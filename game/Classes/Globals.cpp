@@ -64,6 +64,7 @@ int gems = 0;
 int maxLevel = 0;
 std::string usernameV2 = "NotSet";
 std::int64_t db_idV2 = 0;
+std::string db_secretV2;
 std::vector<bool> unlockedVehicles;
 std::vector<bool> unlockedDrivers;
 ProgressMap carLevelProgress;

@@ -91,6 +91,7 @@ extern int gems;                           // gem balance
 extern int maxLevel;                       // levels finished for the first time
 extern std::string usernameV2;             // leaderboard name; "NotSet" = none
 extern std::int64_t db_idV2;               // leaderboard id; 0 = none
+extern std::string db_secretV2;            // the service's secret for that id, sent with best times; "" = none
 extern std::vector<bool> unlockedVehicles; // owned cars by index - 1
 extern std::vector<bool> unlockedDrivers;  // owned drivers by index - 1
 extern ProgressMap carLevelProgress;       // pack id -> level number text -> progress

@@ -3,6 +3,7 @@
 #include "Classes/AdManagerNew.hpp"
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
+#include "Classes/LeaderboardIdentity.hpp"
 #include "Classes/Race/GhostStore.hpp"
 #include "Classes/Race/PlatformTimers.hpp"
 #include "Classes/Race/RaceLineup.hpp"
@@ -338,7 +339,7 @@ race::RaceHooks makeHooks(Race& r) {
         if (services().submitData)
             services().submitData(url);
         else
-            LOGGER.debug("Leaderboards", "submitData", url);
+            sendHighscoreRequest(url);
     };
     h.sendStats = [](const std::string& url) {
         if (services().sendStats)

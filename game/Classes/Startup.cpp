@@ -163,8 +163,9 @@ void run(const Hooks& h) {
 
     if (GameConfig.googleAnalyticsID && !offlineMode) {
         LOGGER.debug("Analytics", "Google Analytics for APP enabled: " + *GameConfig.googleAnalyticsID);
-        ga = std::make_unique<GoogleAnalytics>();
+        ga = std::make_unique<GoogleAnalytics>(GoogleAnalytics::Kind::App);
         ga->init({true, UUID, googleAnalyticsTestID, *GameConfig.googleAnalyticsID, false, packageName});
+        ga->listenToSystemEvents();
     }
     setFirebaseAnalytics(FirebaseAnalyticsWrapper::create(isSimulator(), engine));
     if (!offlineMode) firebaseAnalytics().init();
@@ -185,6 +186,7 @@ void run(const Hooks& h) {
 
 void shutdown() {
     systemListener().remove();
+    removeUnhandledErrorListener();
     hooks() = {};
 }
 

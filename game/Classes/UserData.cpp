@@ -294,6 +294,7 @@ void apply(const json& data) {
         else
             wrongType("db_idV2");
     }
+    db_secretV2 = readString(data, "db_secretV2").value_or("");
     carLevelProgress.clear();
     loadProgress(data);
     carLeaderboardsEnabled = readBool(data, "carLeaderboardsEnabled").value_or(false);
@@ -366,6 +367,7 @@ void setDefaults() {
     maxLevel = 0;
     usernameV2 = "NotSet";
     db_idV2 = 0;
+    db_secretV2.clear();
     unlockedVehicles = ownedByPrice();
     unlockedDrivers = driversOwnedByPrice();
     carLevelProgress.clear();
@@ -440,6 +442,7 @@ json toJson() {
         {"maxLevel", maxLevel},
         {"usernameV2", usernameV2},
         {"db_idV2", db_idV2},
+        {"db_secretV2", db_secretV2},
         {"unlockedVehicles", unlockedVehicles},
         {"unlockedDrivers", unlockedDrivers},
         {"carLevelProgress", progress},

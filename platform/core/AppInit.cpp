@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <stdexcept>
 
 namespace platform {
 
@@ -64,6 +65,13 @@ bool App::init(const Options& options, const ContentSizeRule& contentSize) {
     if (!options.dataDir.empty()) fs::setDataDir(options.dataDir);
     systemServices().setAllowExternalOpen(options.openUrls);
     alerts(); // registers the input scripts' "alert" verb before any alert is shown
+    // `<frame> throw <message>`: an error escapes a callback, as a fault in the game's code would.
+    registerInputVerb("throw", [](const InputCommand& c) -> bool {
+        std::string message;
+        for (const auto& word : c.args)
+            message += (message.empty() ? "" : " ") + word;
+        throw std::runtime_error(message.empty() ? "scripted error" : message);
+    });
     setHeadless(options.headless);
     if (options.headless) {
         // Only defaults: a caller that chose its own drivers keeps them.

@@ -23,8 +23,9 @@ double floorTenth(double v) {
 
 std::string formatNumber(double v) {
     if (v == 0) return "0";
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    // Fixed notation: the shortest form would write 100000 as "1e+05", which no endpoint reads as a number.
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
     return std::string(buf, res.ptr);
 }
 

@@ -9,7 +9,7 @@ double roundHalfUp(double v);
 double roundHalfUp(double v, int decimals);
 /// Floor to a tenth, toward minus infinity (-0.05 gives -0.1); never yields negative zero.
 double floorTenth(double v);
-/// The shortest text that reads back as the same double; whole values carry no ".0".
+/// The shortest fixed-notation text that reads back as the same double; whole values carry no ".0".
 std::string formatNumber(double v);
 
 } // namespace game::race
