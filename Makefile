@@ -15,8 +15,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The game against brummo-server on loopback, which stops when the game exits.
 run: build
-	$(BUILD)/game/brummo $(ARGS)
+	@bash scripts/run.sh $(BUILD) $(ARGS)
 
 test: build
 	cd $(BUILD) && $(HEADLESS_ENV) ctest -j $(JOBS) --output-on-failure --timeout 300

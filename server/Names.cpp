@@ -9,14 +9,14 @@ namespace server {
 namespace {
 
 constexpr std::array<const char*, 24> kCheerful = {
-    "Happy",  "Sunny",  "Brave",  "Bouncy", "Cheery", "Jolly",   "Zippy",  "Speedy",
-    "Lucky",  "Merry",  "Sparkly", "Bubbly", "Giggly", "Cosy",   "Snappy", "Twinkly",
-    "Peppy",  "Breezy", "Fluffy", "Kind",   "Clever", "Friendly", "Gentle", "Rosy",
+    "Happy", "Sunny",  "Brave",   "Bouncy", "Cheery", "Jolly",    "Zippy",  "Speedy",
+    "Lucky", "Merry",  "Sparkly", "Bubbly", "Giggly", "Cosy",     "Snappy", "Twinkly",
+    "Peppy", "Breezy", "Fluffy",  "Kind",   "Clever", "Friendly", "Gentle", "Rosy",
 };
 constexpr std::array<const char*, 24> kAnimals = {
-    "Panda",  "Otter",   "Puffin",   "Koala",  "Bunny", "Kitten", "Puppy",   "Duckling",
-    "Penguin", "Turtle", "Hedgehog", "Squirrel", "Pony", "Dolphin", "Owl",    "Fox",
-    "Lamb",   "Bear",    "Robin",    "Beaver", "Seal",  "Badger", "Chick",   "Llama",
+    "Panda",   "Otter",  "Puffin",   "Koala",    "Bunny", "Kitten",  "Puppy", "Duckling",
+    "Penguin", "Turtle", "Hedgehog", "Squirrel", "Pony",  "Dolphin", "Owl",   "Fox",
+    "Lamb",    "Bear",   "Robin",    "Beaver",   "Seal",  "Badger",  "Chick", "Llama",
 };
 
 } // namespace

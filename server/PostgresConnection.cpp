@@ -56,8 +56,8 @@ class PostgresConnection : public SqlConnection {
             values[i] = text[i].c_str();
         }
         const std::string name = "s" + std::to_string(index);
-        PGresult* r = PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
-                                     nullptr, 0);
+        PGresult* r = PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(),
+                                     nullptr, nullptr, 0);
         check(r, texts_.at(index));
         Rows rows;
         const int nr = PQntuples(r), nc = PQnfields(r);
@@ -67,7 +67,8 @@ class PostgresConnection : public SqlConnection {
                 if (PQgetisnull(r, i, c))
                     row.emplace_back();
                 else
-                    row.emplace_back(std::string(PQgetvalue(r, i, c), static_cast<std::size_t>(PQgetlength(r, i, c))));
+                    row.emplace_back(
+                        std::string(PQgetvalue(r, i, c), static_cast<std::size_t>(PQgetlength(r, i, c))));
             }
             rows.push_back(std::move(row));
         }
@@ -98,7 +99,8 @@ class PostgresConnection : public SqlConnection {
     void reconnectIfBroken() {
         if (PQstatus(conn_) == CONNECTION_OK) return;
         PQreset(conn_);
-        if (PQstatus(conn_) != CONNECTION_OK) throw std::runtime_error("postgresql: " + std::string(PQerrorMessage(conn_)));
+        if (PQstatus(conn_) != CONNECTION_OK)
+            throw std::runtime_error("postgresql: " + std::string(PQerrorMessage(conn_)));
         PQsetNoticeProcessor(conn_, quiet, nullptr);
         prepareAll();
     }

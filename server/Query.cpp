@@ -17,7 +17,8 @@ bool isUtf8(const std::string& s) {
             if ((d >> 6) != 0x2) return false;
             cp = (cp << 6) | (d & 0x3F);
         }
-        if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+        if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
             return false;
         i += n + 1;
     }
@@ -87,7 +88,8 @@ std::string kindCheck(const Field& f, const std::string& v) {
         if (!std::isfinite(d) || d < f.min || d > f.max) return "out of range";
         return "";
     }
-    default: break;
+    default:
+        break;
     }
     if (v.size() > maxLength) return "too long";
     switch (f.kind) {
@@ -103,8 +105,10 @@ std::string kindCheck(const Field& f, const std::string& v) {
         for (char c : v)
             if (!isDigit(c) && !((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return "not hexadecimal";
         return "";
-    case Kind::Text: return plainText(v, false) ? "" : "not plain text";
-    case Kind::LongText: return plainText(v, true) ? "" : "not plain text";
+    case Kind::Text:
+        return plainText(v, false) ? "" : "not plain text";
+    case Kind::LongText:
+        return plainText(v, true) ? "" : "not plain text";
     case Kind::Exact: {
         std::size_t start = 0;
         for (;;) {
@@ -115,7 +119,8 @@ std::string kindCheck(const Field& f, const std::string& v) {
             start = bar + 1;
         }
     }
-    default: return "";
+    default:
+        return "";
     }
 }
 

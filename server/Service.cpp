@@ -22,10 +22,14 @@ thread_local std::chrono::steady_clock::time_point requestStart;
 
 const char* levelName(LogLevel l) {
     switch (l) {
-    case LogLevel::Error: return "ERROR";
-    case LogLevel::Warning: return "WARNING";
-    case LogLevel::Info: return "INFO";
-    default: return "DEBUG";
+    case LogLevel::Error:
+        return "ERROR";
+    case LogLevel::Warning:
+        return "WARNING";
+    case LogLevel::Info:
+        return "INFO";
+    default:
+        return "DEBUG";
     }
 }
 
@@ -66,38 +70,46 @@ constexpr double kMaxId = 9e15;
 constexpr double kMaxCount = 1e9;
 
 const Fields& userFields() {
-    static const Fields f = {integer("v", 0, kMaxCount),       text("u", Kind::Word, 64),
-                             text("m", Kind::Letters, 16),     text("pn", Kind::Word, 128),
-                             text("md", Kind::Text, 128),      number("ar", 0, 100),
-                             text("pln", Kind::Text, 32),      text("plv", Kind::Text, 32)};
+    static const Fields f = {integer("v", 0, kMaxCount),   text("u", Kind::Word, 64),
+                             text("m", Kind::Letters, 16), text("pn", Kind::Word, 128),
+                             text("md", Kind::Text, 128),  number("ar", 0, 100),
+                             text("pln", Kind::Text, 32),  text("plv", Kind::Text, 32)};
     return f;
 }
 
 const Fields& errorFields() {
-    static const Fields f = {text("m", Kind::Letters, 16),         text("pn", Kind::Word, 128),
-                             text("en", Kind::Letters, 16),        integer("v", 0, kMaxCount),
-                             text("e", Kind::LongText, 2000),      text("s", Kind::LongText, 8000, true),
-                             text("md", Kind::Text, 128),          text("pln", Kind::Text, 32),
-                             text("plv", Kind::Text, 32),          text("cv", Kind::Text, 32),
-                             text("a", Kind::Text, 32)};
+    static const Fields f = {
+        text("m", Kind::Letters, 16), text("pn", Kind::Word, 128),     text("en", Kind::Letters, 16),
+        integer("v", 0, kMaxCount),   text("e", Kind::LongText, 2000), text("s", Kind::LongText, 8000, true),
+        text("md", Kind::Text, 128),  text("pln", Kind::Text, 32),     text("plv", Kind::Text, 32),
+        text("cv", Kind::Text, 32),   text("a", Kind::Text, 32)};
     return f;
 }
 
 const Fields& bestFields() {
-    static const Fields f = {exact("hs", "1"),          integer("id", 1, kMaxId),     integer("p", 0, 1e6),
-                             integer("l", 1, 1000),     text("c", Kind::Word, 64),    text("dr", Kind::Word, 64),
-                             number("t", 1, 1e9),       integer("v", 0, kMaxCount),   text("k", Kind::Hex, 128)};
+    static const Fields f = {exact("hs", "1"),      integer("id", 1, kMaxId),   integer("p", 0, 1e6),
+                             integer("l", 1, 1000), text("c", Kind::Word, 64),  text("dr", Kind::Word, 64),
+                             number("t", 1, 1e9),   integer("v", 0, kMaxCount), text("k", Kind::Hex, 128)};
     return f;
 }
 
 const Fields& statsFields() {
-    static const Fields f = {
-        integer("v", 0, kMaxCount),   integer("id", 1, kMaxId),      integer("s", 0, kMaxCount),
-        integer("r", 0, kMaxCount),   integer("p", 0, 1e6),          integer("l", 1, 1000),
-        text("c", Kind::Word, 64),    text("dr", Kind::Word, 64),    number("t", 1, 1e9),
-        integer("pos", 0, 100),       integer("ul", 0, 1e6, false),  integer("rs", 0, kMaxCount),
-        integer("ns", -kMaxCount, kMaxCount), integer("ts", -kMaxCount, kMaxCount), integer("nb", 0, 5),
-        integer("tb", 0, 5)};
+    static const Fields f = {integer("v", 0, kMaxCount),
+                             integer("id", 1, kMaxId),
+                             integer("s", 0, kMaxCount),
+                             integer("r", 0, kMaxCount),
+                             integer("p", 0, 1e6),
+                             integer("l", 1, 1000),
+                             text("c", Kind::Word, 64),
+                             text("dr", Kind::Word, 64),
+                             number("t", 1, 1e9),
+                             integer("pos", 0, 100),
+                             integer("ul", 0, 1e6, false),
+                             integer("rs", 0, kMaxCount),
+                             integer("ns", -kMaxCount, kMaxCount),
+                             integer("ts", -kMaxCount, kMaxCount),
+                             integer("nb", 0, 5),
+                             integer("tb", 0, 5)};
     return f;
 }
 
@@ -108,13 +120,14 @@ const Fields& topFields() {
 
 const Fields& allFields() {
     static const Fields f = {integer("p", 0, 1e6), integer("u", 1, kMaxId), integer("lm", 1, 200),
-                             integer("a", 0, 200), integer("b", 0, 200),   exact("o", "all")};
+                             integer("a", 0, 200), integer("b", 0, 200),    exact("o", "all")};
     return f;
 }
 
 const Fields& promoFields() {
-    static const Fields f = {text("m", Kind::Letters, 16), integer("p", 0, 99), text("pn", Kind::Word, 128),
-                             text("l", Kind::Word, 16),    text("ll", Kind::Word, 32), exact("c", "1", false)};
+    static const Fields f = {text("m", Kind::Letters, 16), integer("p", 0, 99),
+                             text("pn", Kind::Word, 128),  text("l", Kind::Word, 16),
+                             text("ll", Kind::Word, 32),   exact("c", "1", false)};
     return f;
 }
 
@@ -210,9 +223,10 @@ const Fields& hitFields() {
 
 // A tiny transparent GIF, the answer collection endpoints give.
 const std::string& pixel() {
-    static const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\x00\x00\x00!\xf9\x04\x01\x00\x00"
-                                 "\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
-                                 43);
+    static const std::string gif(
+        "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\x00\x00\x00!\xf9\x04\x01\x00\x00"
+        "\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+        43);
     return gif;
 }
 
@@ -223,11 +237,16 @@ void setLogLevel(LogLevel level) {
 }
 
 bool parseLogLevel(const std::string& t, LogLevel& level) {
-    if (t == "error") level = LogLevel::Error;
-    else if (t == "warning") level = LogLevel::Warning;
-    else if (t == "info") level = LogLevel::Info;
-    else if (t == "debug") level = LogLevel::Debug;
-    else return false;
+    if (t == "error")
+        level = LogLevel::Error;
+    else if (t == "warning")
+        level = LogLevel::Warning;
+    else if (t == "info")
+        level = LogLevel::Info;
+    else if (t == "debug")
+        level = LogLevel::Debug;
+    else
+        return false;
     return true;
 }
 
@@ -240,7 +259,8 @@ void logLine(LogLevel level, const std::string& text) {
 
 void installRoutes(httplib::Server& http, Storage& storage, const ServiceSettings& settings) {
     if (!settings.developerSecret.empty())
-        storage.ensureUser(settings.developerId, settings.developerName, secretHash(settings.developerSecret));
+        storage.ensureUser(settings.developerId, settings.developerName,
+                           secretHash(settings.developerSecret));
 
     http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
         requestStart = std::chrono::steady_clock::now();
@@ -249,22 +269,24 @@ void installRoutes(httplib::Server& http, Storage& storage, const ServiceSetting
     // One line per request; the path only, since a query may carry a player's secret.
     http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
         const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart).count();
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart)
+                .count();
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.2f ms", ms);
         logLine(LogLevel::Info, req.method + " " + req.path + " " + std::to_string(res.status) + " " + buf);
     });
-    http.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unknown error";
-        try {
-            std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        logLine(LogLevel::Error, req.path + ": " + what);
-        reply(res, 500, "Error");
-    });
+    http.set_exception_handler(
+        [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+            std::string what = "unknown error";
+            try {
+                std::rethrow_exception(ep);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) {
+            }
+            logLine(LogLevel::Error, req.path + ": " + what);
+            reply(res, 500, "Error");
+        });
 
     http.Get("/xp/userhandler.php", [&storage](const httplib::Request& req, httplib::Response& res) {
         auto q = checked(req, res, userFields());
@@ -289,8 +311,9 @@ void installRoutes(httplib::Server& http, Storage& storage, const ServiceSetting
     http.Get("/xp/errorhandler.php", [&storage](const httplib::Request& req, httplib::Response& res) {
         auto q = checked(req, res, errorFields());
         if (!q) return;
-        storage.storeError({q->text("m"), q->text("pn"), q->text("en"), q->text("v"), q->text("e"), q->text("s"),
-                            q->text("md"), q->text("pln"), q->text("plv"), q->text("cv"), q->text("a")});
+        storage.storeError({q->text("m"), q->text("pn"), q->text("en"), q->text("v"), q->text("e"),
+                            q->text("s"), q->text("md"), q->text("pln"), q->text("plv"), q->text("cv"),
+                            q->text("a")});
         reply(res, 200, "ok");
     });
 
@@ -305,16 +328,23 @@ void installRoutes(httplib::Server& http, Storage& storage, const ServiceSetting
                               "best time of player " + std::to_string(id) +
                                   (stored ? ": the secret does not match" : ": no such player"),
                               403);
-            BestTime b{id, static_cast<int>(q->integer("p")), static_cast<int>(q->integer("l")), q->text("c"),
-                       q->text("dr"), q->number("t"), q->text("v")};
+            BestTime b{id,
+                       static_cast<int>(q->integer("p")),
+                       static_cast<int>(q->integer("l")),
+                       q->text("c"),
+                       q->text("dr"),
+                       q->number("t"),
+                       q->text("v")};
             const bool kept = storage.storeBest(b);
-            logLine(LogLevel::Debug, "best time of player " + std::to_string(id) + (kept ? " kept" : " not faster"));
+            logLine(LogLevel::Debug,
+                    "best time of player " + std::to_string(id) + (kept ? " kept" : " not faster"));
             return reply(res, 200, "ok");
         }
         auto q = checked(req, res, statsFields());
         if (!q) return;
         const std::int64_t id = q->integer("id");
-        if (!storage.secretHash(id)) return refuse(req, res, "statistics of unknown player " + std::to_string(id));
+        if (!storage.secretHash(id))
+            return refuse(req, res, "statistics of unknown player " + std::to_string(id));
         StatsRecord s;
         s.version = q->text("v");
         s.userId = id;
@@ -342,19 +372,22 @@ void installRoutes(httplib::Server& http, Storage& storage, const ServiceSetting
         if (!q) return;
         const int pack = static_cast<int>(q->integer("p"));
         const int limit = static_cast<int>(q->integer("lm"));
-        LevelRows rows = operation == "all" ? storage.around(pack, q->integer("u"), static_cast<int>(q->integer("a")),
-                                                             static_cast<int>(q->integer("b")), limit)
-                                            : storage.top(pack, limit);
+        LevelRows rows = operation == "all"
+                             ? storage.around(pack, q->integer("u"), static_cast<int>(q->integer("a")),
+                                              static_cast<int>(q->integer("b")), limit)
+                             : storage.top(pack, limit);
         reply(res, 200, replyFor(pack, operation, rows).dump(), "application/json");
     });
 
     const std::filesystem::path content = settings.content;
-    http.Get("/promo/" + settings.promoScript, [content](const httplib::Request& req, httplib::Response& res) {
-        if (!checked(req, res, promoFields())) return;
-        std::string body;
-        if (!readFile(content / "promo" / "promoconfig.json", body)) return reply(res, 404, "Not found");
-        reply(res, 200, body, "application/json");
-    });
+    http.Get("/promo/" + settings.promoScript,
+             [content](const httplib::Request& req, httplib::Response& res) {
+                 if (!checked(req, res, promoFields())) return;
+                 std::string body;
+                 if (!readFile(content / "promo" / "promoconfig.json", body))
+                     return reply(res, 404, "Not found");
+                 reply(res, 200, body, "application/json");
+             });
 
     http.Get("/privacy", [content](const httplib::Request& req, httplib::Response& res) {
         if (!checked(req, res, privacyFields())) return;

@@ -35,7 +35,8 @@ class SqliteConnection : public SqlConnection {
     void prepare(const std::vector<std::string>& texts) override {
         for (const std::string& text : texts) {
             sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v3(db_, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+            if (sqlite3_prepare_v3(db_, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
+                SQLITE_OK)
                 throw std::runtime_error("sqlite: " + std::string(sqlite3_errmsg(db_)) + " in " + text);
             statements_.push_back(s);
         }
@@ -70,12 +71,19 @@ class SqliteConnection : public SqlConnection {
             const int n = sqlite3_column_count(s);
             for (int c = 0; c < n; ++c) {
                 switch (sqlite3_column_type(s, c)) {
-                case SQLITE_NULL: row.emplace_back(); break;
-                case SQLITE_INTEGER: row.emplace_back(std::to_string(sqlite3_column_int64(s, c))); break;
-                case SQLITE_FLOAT: row.emplace_back(doubleText(sqlite3_column_double(s, c))); break;
+                case SQLITE_NULL:
+                    row.emplace_back();
+                    break;
+                case SQLITE_INTEGER:
+                    row.emplace_back(std::to_string(sqlite3_column_int64(s, c)));
+                    break;
+                case SQLITE_FLOAT:
+                    row.emplace_back(doubleText(sqlite3_column_double(s, c)));
+                    break;
                 default: {
                     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-                    row.emplace_back(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, c))));
+                    row.emplace_back(
+                        std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, c))));
                 }
                 }
             }
@@ -94,8 +102,8 @@ class SqliteConnection : public SqlConnection {
 
 std::unique_ptr<SqlConnection> openSqlite(const std::string& path, std::string& error) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         error = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);

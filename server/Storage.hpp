@@ -20,8 +20,8 @@ struct NewUser {
 
 /// An unhandled-error report of the game.
 struct ErrorReport {
-    std::string market, package, engine, version, message, stack, model, platform, platformVersion,
-        runtime, arch;
+    std::string market, package, engine, version, message, stack, model, platform, platformVersion, runtime,
+        arch;
 };
 
 /// One race's statistics.

@@ -34,8 +34,10 @@ const char* kUsage =
 constexpr const char* kDeveloperSecret = "8b1f0d6c42e39a7f5c0e4d2b9a61f837";
 
 std::string dataFolder() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/brummo-server";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/brummo-server";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/brummo-server";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/brummo-server";
     return "/tmp/brummo-server";
 }
 
@@ -77,7 +79,8 @@ int main(int argc, char** argv) {
             threads = std::atoi(v.c_str());
             if (threads < 1 || threads > 256) return fail("--threads needs a number from 1 to 256");
         } else if (a == "--log-level" && value(v)) {
-            if (!server::parseLogLevel(v, level)) return fail("--log-level needs error, warning, info or debug");
+            if (!server::parseLogLevel(v, level))
+                return fail("--log-level needs error, warning, info or debug");
         } else {
             std::fputs(kUsage, stderr);
             return fail("unknown or incomplete option '" + a + "'");
@@ -87,7 +90,8 @@ int main(int argc, char** argv) {
     if (colon == std::string::npos || colon == 0) return fail("--listen needs HOST:PORT");
     const std::string host = listen.substr(0, colon);
     const int port = std::atoi(listen.c_str() + colon + 1);
-    if (port < 0 || port > 65535 || listen.substr(colon + 1).find_first_not_of("0123456789") != std::string::npos)
+    if (port < 0 || port > 65535 ||
+        listen.substr(colon + 1).find_first_not_of("0123456789") != std::string::npos)
         return fail("--listen needs a port from 0 to 65535");
     if (db.empty()) {
         const std::string folder = dataFolder();
@@ -143,8 +147,9 @@ int main(int argc, char** argv) {
     });
     std::printf("listening on %s:%d\n", host.c_str(), bound);
     std::fflush(stdout);
-    server::logLine(server::LogLevel::Info, "serving on " + host + ":" + std::to_string(bound) + " with " +
-                                                (db.rfind("sqlite:", 0) == 0 ? db : std::string("PostgreSQL")));
+    server::logLine(server::LogLevel::Info,
+                    "serving on " + host + ":" + std::to_string(bound) + " with " +
+                        (db.rfind("sqlite:", 0) == 0 ? db : std::string("PostgreSQL")));
     const bool ok = http.listen_after_bind();
     ended = true;
     // Wakes the signal thread when the server ended on its own.

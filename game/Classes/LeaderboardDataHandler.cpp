@@ -2,6 +2,7 @@
 
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
+#include "Classes/LeaderboardIdentity.hpp"
 #include "Classes/UserData.hpp"
 #include "Configs/CarConfig.hpp"
 #include "Configs/CoreConfig.hpp"
@@ -273,7 +274,8 @@ void pump() {
     const std::string url = s.reports.front();
     LOGGER.debug(kTag, "Reporting highscore to URL: ", url);
     s.uploadUrl = url;
-    s.upload = platform::network().request(url, "GET", [url](const platform::NetworkEvent& e) {
+    // The player's secret goes on at sending, so it is never part of the report kept on disk.
+    s.upload = platform::network().request(withUserSecret(url), "GET", [url](const platform::NetworkEvent& e) {
         if (e.phase == "ended") onReportEnded(url, e);
     });
 }

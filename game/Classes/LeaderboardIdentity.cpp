@@ -97,8 +97,9 @@ void reportError(const platform::UnhandledErrorEvent& event) {
             [](const platform::NetworkEvent& e) {
                 if (e.phase != "ended") return;
                 if (e.isError)
-                    LOGGER.warning("System", "Error reporting failed",
-                                   nlohmann::json{{"url", e.url}, {"isError", e.isError}, {"response", e.response}});
+                    LOGGER.warning(
+                        "System", "Error reporting failed",
+                        nlohmann::json{{"url", e.url}, {"isError", e.isError}, {"response", e.response}});
                 else
                     LOGGER.debug("System", "Error reporting done");
             },
@@ -227,7 +228,8 @@ std::string stripErrorPath(const std::string& message) {
             std::size_t s = p;
             while (s > 0) {
                 const char c = message[s - 1];
-                if (c == '/' || c == '\\' || c == ' ' || c == '\t' || c == '\n' || c == '"' || c == '\'') break;
+                if (c == '/' || c == '\\' || c == ' ' || c == '\t' || c == '\n' || c == '"' || c == '\'')
+                    break;
                 --s;
             }
             if (p < at) {

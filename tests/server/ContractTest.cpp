@@ -90,7 +90,8 @@ class Contract : public game::test::GameTest, public ::testing::WithParamInterfa
     }
 
     std::string bestTimeUrl(const game::IdentityReply& who, int level, double time, int pack = 1) {
-        game::race::HighscoreReport r{static_cast<double>(who.id), pack, level, "firetruck", "cat", time, "3.0"};
+        game::race::HighscoreReport r{
+            static_cast<double>(who.id), pack, level, "firetruck", "cat", time, "3.0"};
         game::db_idV2 = who.id;
         game::db_secretV2 = who.secret;
         return game::withUserSecret(game::EngineConfig.statsURL + game::race::highscoreQuery(r));
@@ -239,14 +240,16 @@ TEST_P(Contract, MalformedAndHostileQueriesAreRefusedWithNothingStored) {
     game::IdentityReply p = newPlayer();
     const std::string id = std::to_string(p.id), k = "&k=" + p.secret;
     const std::string best = "/xp/stathandler.php?hs=1&id=" + id + "&p=1&l=1&c=firetruck&dr=cat&v=30";
-    const std::string user = "/xp/userhandler.php?v=30&u=abc&m=google&pn=se.quorvel.brummo&md=X&ar=1.77&pln=android";
+    const std::string user =
+        "/xp/userhandler.php?v=30&u=abc&m=google&pn=se.quorvel.brummo&md=X&ar=1.77&pln=android";
     const std::string err = "/xp/errorhandler.php?m=google&pn=p&en=car&v=30&e=boom&s=&md=X&pln=a&plv=1&cv=0";
     const std::string stats = "/xp/stathandler.php?v=30&id=" + id +
                               "&s=1&r=1&p=1&l=1&c=firetruck&dr=cat&t=1000&pos=1&rs=0&ns=0&ts=0&nb=0";
     const std::vector<std::pair<std::string, const char*>> cases = {
         {best + "&t=1000'%20OR%20'1'='1" + k, "SQL quoting in a number"},
         {best + "&t=1000" + k + "&c=x", "a key twice"},
-        {"/xp/stathandler.php?hs=1&id=" + id + "&p=1&l=1&c=fire'truck&dr=cat&v=30&t=1000" + k, "quote in a name"},
+        {"/xp/stathandler.php?hs=1&id=" + id + "&p=1&l=1&c=fire'truck&dr=cat&v=30&t=1000" + k,
+         "quote in a name"},
         {"/xp/stathandler.php?hs=1&id=" + id + "&p=1;DROP%20TABLE%20best&l=1&c=a&dr=cat&v=30&t=1000" + k,
          "statement in a number"},
         {best + "&t=1e400" + k, "an infinite time"},
@@ -287,7 +290,8 @@ TEST_P(Contract, AnErrorReportWithAHugeStackStaysASaneRequest) {
     game::LOGGER.log("Game", "the line before the error");
     std::string stack;
     for (int i = 0; i < 5000; ++i)
-        stack += "\tframe " + std::to_string(i) + " in /src/game/Classes/Manager.cpp:" + std::to_string(i) + "\n";
+        stack +=
+            "\tframe " + std::to_string(i) + " in /src/game/Classes/Manager.cpp:" + std::to_string(i) + "\n";
     const std::string q = game::errorQuery("/home/dev/game/Classes/Manager.cpp:42: boom", stack);
     EXPECT_LT(q.size(), 8000u);
     EXPECT_EQ(get(game::EngineConfig.errorURL + q).event.status, 200) << service.log();

@@ -50,8 +50,9 @@ bool ServiceProcess::start(const std::string& dbUrl, std::string& error, const s
         error = "no pipe";
         return false;
     }
-    std::vector<std::string> args = {BRUMMO_SERVER_BINARY, "--listen", "127.0.0.1:0", "--db", dbUrl,
-                                     "--content", BRUMMO_SERVER_CONTENT, "--threads", "8", "--log-level", "debug"};
+    std::vector<std::string> args = {
+        BRUMMO_SERVER_BINARY,  "--listen",  "127.0.0.1:0", "--db",        dbUrl,  "--content",
+        BRUMMO_SERVER_CONTENT, "--threads", "8",           "--log-level", "debug"};
     for (const auto& w : words(extraArgs))
         args.push_back(w);
     pid_ = ::fork();
@@ -124,8 +125,9 @@ PostgresCluster::PostgresCluster() {
     std::vector<std::string> versions;
     for (const auto& entry : fs::directory_iterator("/usr/lib/postgresql", ec))
         if (fs::exists(entry.path() / "bin" / "initdb")) versions.push_back(entry.path().filename().string());
-    std::sort(versions.begin(), versions.end(),
-              [](const std::string& a, const std::string& b) { return std::atoi(a.c_str()) < std::atoi(b.c_str()); });
+    std::sort(versions.begin(), versions.end(), [](const std::string& a, const std::string& b) {
+        return std::atoi(a.c_str()) < std::atoi(b.c_str());
+    });
     if (!versions.empty()) bin_ = "/usr/lib/postgresql/" + versions.back() + "/bin";
     if (bin_.empty()) {
         error_ = "PostgreSQL's initdb is not installed (Debian package postgresql)";

@@ -121,9 +121,9 @@ void GoogleAnalytics::init(const Params& p) {
         else
             trackingId_ = p.trackingId;
     }
-    const std::string appVersion = !p.appVersion.empty()       ? p.appVersion
-                                   : kind_ == Kind::Promo       ? std::string("Unknown")
-                                                                : platform::device().appVersion();
+    const std::string appVersion = !p.appVersion.empty()  ? p.appVersion
+                                   : kind_ == Kind::Promo ? std::string("Unknown")
+                                                          : platform::device().appVersion();
     Extra defaults = {
         {"tid", trackingId_},
         {"v", std::to_string(p.protocolVersion.value_or(1))},
@@ -260,15 +260,19 @@ void GoogleAnalytics::sessionStart() {
 }
 
 void GoogleAnalytics::sessionEnd() {
-    Extra p = {{"t", "event"}, {"ec", "Sessions"}, {"ea", "Session control"}, {"el", "end"},
-               {"ev", whole((now() - *sessionStartMs_) / 1000)}, {"sc", "end"}};
+    Extra p = {{"t", "event"},
+               {"ec", "Sessions"},
+               {"ea", "Session control"},
+               {"el", "end"},
+               {"ev", whole((now() - *sessionStartMs_) / 1000)},
+               {"sc", "end"}};
     send(std::move(p));
 }
 
 void GoogleAnalytics::listenToSystemEvents() {
     systemListener_.remove();
-    systemListener_ =
-        platform::app().addSystemListener([this](const platform::SystemEvent& e) { onSystemEvent(e.name()); });
+    systemListener_ = platform::app().addSystemListener(
+        [this](const platform::SystemEvent& e) { onSystemEvent(e.name()); });
 }
 
 void GoogleAnalytics::onSystemEvent(const std::string& type) {

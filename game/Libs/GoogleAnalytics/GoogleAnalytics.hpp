@@ -21,8 +21,8 @@ class GoogleAnalytics {
 
     struct Params {
         /// The six facts both callers give, in this order; the others keep their defaults.
-        Params(bool isLive = true, std::string client = {}, std::string testId = {}, std::string productionId = {},
-               bool withDebug = false, std::string app = {})
+        Params(bool isLive = true, std::string client = {}, std::string testId = {},
+               std::string productionId = {}, bool withDebug = false, std::string app = {})
             : live(isLive), clientId(std::move(client)), testTrackingId(std::move(testId)),
               trackingId(std::move(productionId)), debug(withDebug), appId(std::move(app)) {}
         bool live = true;
@@ -30,10 +30,10 @@ class GoogleAnalytics {
         std::string testTrackingId; ///< required
         std::string trackingId;     ///< the production id; required when live
         bool debug = false;
-        std::string appId;          ///< absent when empty
-        std::string appName;        ///< else the app's name
-        std::string market;         ///< else the build's target store
-        std::string appVersion;     ///< else the app's version ("Unknown" for the promo tracker)
+        std::string appId;                  ///< absent when empty
+        std::string appName;                ///< else the app's name
+        std::string market;                 ///< else the build's target store
+        std::string appVersion;             ///< else the app's version ("Unknown" for the promo tracker)
         std::optional<int> protocolVersion; ///< else 1
         Extra additionalDefaultParams;      ///< added to the defaults or replacing them
         Extra sessionParams;                ///< extra parameters of every session-start hit

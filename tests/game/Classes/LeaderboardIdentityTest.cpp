@@ -51,7 +51,8 @@ class Identity : public test::GameTest {
 };
 
 TEST_F(Identity, TheUserQueryCarriesTheDeviceInItsOrder) {
-    EXPECT_EQ(userQuery(), "v=30&u=1b2c%2D3d&m=google&pn=se.quorvel.brummo&md=Pixel+7&ar=1.77&pln=android&plv=14");
+    EXPECT_EQ(userQuery(),
+              "v=30&u=1b2c%2D3d&m=google&pn=se.quorvel.brummo&md=Pixel+7&ar=1.77&pln=android&plv=14");
     device().pixelWidth = 2880;
     device().pixelHeight = 1440;
     device().model.clear();
@@ -92,7 +93,8 @@ TEST_F(Identity, RepliesAssignAnIdentityOnlyWhenWhole) {
 }
 
 TEST_F(Identity, AFirstStartAsksOnceAndSavesTheReply) {
-    net->respond("http://svc.test/xp/userhandler.php", platform::FakeReply::ok("ok-created-4711-Speedy-00ff"));
+    net->respond("http://svc.test/xp/userhandler.php",
+                 platform::FakeReply::ok("ok-created-4711-Speedy-00ff"));
     ensureLeaderboardIdentity();
     deliver();
     ASSERT_EQ(net->requests().size(), 1u);
@@ -147,7 +149,8 @@ TEST_F(Identity, BestTimeReportsCarryTheSecretOfTheirIdentity) {
     race::HighscoreReport r{100000, 1, 2, "firetruck", "cat", 120000, "3.0"};
     const std::string url = EngineConfig.statsURL + race::highscoreQuery(r);
     // Round numbers are written out: an exponent is no number to the service.
-    EXPECT_EQ(url, "http://svc.test/xp/stathandler.php?hs=1&id=100000&p=1&l=2&c=firetruck&dr=cat&t=120000&v=30");
+    EXPECT_EQ(url,
+              "http://svc.test/xp/stathandler.php?hs=1&id=100000&p=1&l=2&c=firetruck&dr=cat&t=120000&v=30");
     db_idV2 = 100000;
     EXPECT_EQ(withUserSecret(url), url);
     db_secretV2 = "00ff";
@@ -180,7 +183,8 @@ TEST_F(Identity, AnUnhandledErrorIsReportedOnceWithTheLastLogLine) {
     ASSERT_EQ(net->requestsTo("http://svc.test/xp/errorhandler.php").size(), 1u);
     const std::string url = net->requests()[0].url;
     EXPECT_NE(url.find("&e=car.cpp%3A9%3A+boom&"), std::string::npos) << url;
-    EXPECT_NE(url.find("&s=in+timer%0D%0A%0D%0A" + urlEncode(std::string_view(last)) + "&"), std::string::npos)
+    EXPECT_NE(url.find("&s=in+timer%0D%0A%0D%0A" + urlEncode(std::string_view(last)) + "&"),
+              std::string::npos)
         << url;
     EXPECT_EQ(logMessage, "car.cpp:9: boom");
     EXPECT_TRUE(logged("Logged error: car.cpp:9: boom"));

@@ -68,8 +68,9 @@ TEST_F(Analytics, AHitIsOneFormPostOfTheDefaultsAndItsOwnParameters) {
     EXPECT_EQ(r.method, "POST");
     EXPECT_EQ(r.url, std::string(kCollect) + "#payloadIDpid1");
     EXPECT_EQ(r.headers.at("Content-Type"), "application/x-www-form-urlencoded");
-    EXPECT_EQ(r.body, "tid=UA%2dPROD&v=1&aip=1&cid=client%2d1&an=Brummo&aid=se%2equorvel%2ebrummo&aiid=google&"
-                      "av=3%2e0&ul=sv&t=event&ec=Pack%20Download&ea=se%2d1&ev=0&");
+    EXPECT_EQ(r.body,
+              "tid=UA%2dPROD&v=1&aip=1&cid=client%2d1&an=Brummo&aid=se%2equorvel%2ebrummo&aiid=google&"
+              "av=3%2e0&ul=sv&t=event&ec=Pack%20Download&ea=se%2d1&ev=0&");
 }
 
 TEST_F(Analytics, ScreenNamesFollowLaterHitsAndTheSimulatorUsesTheTestId) {
