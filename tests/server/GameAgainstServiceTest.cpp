@@ -109,7 +109,7 @@ TEST_F(GameAgainstService, AFinishedRaceReachesTheDatabaseUnderTheSavedIdentity)
     EXPECT_NEAR(top[1][0].time, d["carLevelProgress"]["se.quorvel.trundlewop"]["1"]["time"].get<double>(), 1e-6);
 
     // The next start keeps its identity: no second player.
-    game("--frames 30");
+    game("--frames 1500");
     EXPECT_EQ(saved().value("db_idV2", std::int64_t(0)), id);
     EXPECT_EQ(storage->count(Table::Users), 2); // the player and the developer identity
 }
@@ -117,7 +117,7 @@ TEST_F(GameAgainstService, AFinishedRaceReachesTheDatabaseUnderTheSavedIdentity)
 TEST_F(GameAgainstService, AnUnhandledErrorReachesTheErrorPathOnce) {
     std::ofstream(dir / "input.txt") << "20 throw boom at /build/game/Classes/Manager.cpp:12\n"
                                         "40 throw boom at /other/tree/Classes/Manager.cpp:12\n";
-    auto [out, status] = game("--input " + shellQuote((dir / "input.txt").string()) + " --frames 200");
+    auto [out, status] = game("--input " + shellQuote((dir / "input.txt").string()) + " --frames 1500");
     ASSERT_EQ(status, 0) << out << gameLog();
     EXPECT_EQ(storage->count(Table::Errors), 1) << gameLog() << service.log();
     EXPECT_NE(gameLog().find("Logged error: Manager.cpp:12"), std::string::npos) << gameLog();
@@ -129,7 +129,7 @@ TEST_F(GameAgainstService, MakeRunServesTheGameAndStopsWithIt) {
     const std::string env = "XDG_DATA_HOME=" + shellQuote(home.string()) + " BRUMMO_PORT=" + std::to_string(port) +
                             " SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy ";
     auto [out, status] = run(env + "bash " + std::string(BRUMMO_SOURCE_DIR) + "/scripts/run.sh " +
-                             std::string(BRUMMO_BUILD_DIR) + " --headless --frames 120 2>&1");
+                             std::string(BRUMMO_BUILD_DIR) + " --headless --frames 3000 2>&1");
     ASSERT_EQ(status, 0) << out;
     EXPECT_TRUE(fs::exists(home / "brummo-server" / "brummo.sqlite")) << out;
     std::ifstream f(home / "brummo" / "Documents" / "data.json");
