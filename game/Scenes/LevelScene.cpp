@@ -144,7 +144,9 @@ void LevelScene::create(const platform::SceneEvent& e) {
     if (isSafeName(appID_)) {
         playMusic(appID_, dir);
     } else {
+        // A pack id names folders: one that could lead elsewhere gets the packaged stand-in pictures.
         LOGGER.warning("Core", "Level screen without a usable pack id: " + appID_);
+        appID_.clear();
     }
 
     nlohmann::json adConfig = nlohmann::json::object();

@@ -4,6 +4,7 @@
 
 #include "Configs/TranslationConfig.hpp"
 #include "Widgets/ParentLock.hpp"
+#include "Widgets/toastMessagingService.hpp"
 #include "game/Classes/ScreenTestEnv.hpp"
 #include "platform/audio/RecordingAudio.hpp"
 #include "platform/display/Image.hpp"
@@ -119,6 +120,59 @@ TEST_F(LevelSceneTest, TheCogwheelOpensTheParentalGate) {
     runMs(500);
     EXPECT_EQ(platform::sceneManager().getSceneName("overlay"), ParentLock::kSceneName);
     EXPECT_EQ(current(), LevelScene::kSceneName) << "the settings wait behind the gate";
+}
+
+TEST_F(LevelSceneTest, ToastsShownOnTheLevelScreenGoWithIt) {
+    auto layer = platform::newGroup(&platform::display().stage());
+    toastMessagingService::reset();
+    toastMessagingService::setLayer({layer.get(), 480, 320});
+    auto earlier = toastMessagingService::createMessage("from before");
+    earlier->showDialogue();
+    enter(false);
+    auto own = toastMessagingService::createMessage("on the level screen");
+    own->showDialogue();
+    runMs(300);
+    platform::sceneManager().gotoScene("Scenes.CarSelectScene");
+    runMs(20);
+    EXPECT_TRUE(own->gone()) << "removed at once when the screen hides";
+    EXPECT_FALSE(earlier->gone()) << "another screen's toast runs its course";
+    toastMessagingService::reset();
+}
+
+TEST(RatingRule, OfferedAfterFiveMinutesOfPlayAndTwoInThisSessionOnlyWhereAllowed) {
+    struct Case {
+        const char* what;
+        RatingFacts f;
+        bool offered;
+    };
+    auto facts = [](std::int64_t s, std::int64_t played) {
+        RatingFacts f;
+        f.secondsSinceTimestamp = s;
+        f.noRatingSecondsPlayed = played;
+        f.market = "google";
+        return f;
+    };
+    RatingFacts rated = facts(400, 0), apple = facts(400, 0), offline = facts(400, 0), menu = facts(400, 0),
+                unset = facts(400, 0);
+    rated.rateApp = true;
+    apple.market = "apple";
+    offline.offlineMode = true;
+    menu.ratingPopup = "menuScene";
+    unset.ratingPopup = "";
+    const Case cases[] = {
+        {"300 s played, 121 s in", facts(121, 179), true},
+        {"just 120 s in this session", facts(120, 500), false},
+        {"299 s played", facts(200, 99), false},
+        {"after a no: 900 s more", facts(900, -600), true},
+        {"after a no: 899 s", facts(899, -600), false},
+        {"rated already", rated, false},
+        {"apple market", apple, false},
+        {"offline", offline, false},
+        {"configured for the menu", menu, false},
+        {"no place set counts as the menu", unset, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ratingPromptDue(c.f), c.offered) << c.what;
 }
 
 } // namespace game::test
