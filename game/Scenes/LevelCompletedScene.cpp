@@ -255,6 +255,9 @@ void LevelCompletedScene::raised(int place) {
     auto number =
         platform::newText({label.get(), std::to_string(rewardFor(place)), 0, 0, 0, "DoodleRound", 18});
     number->setFillColor(dark ? 0 : 1);
+    // White on a pale theme (candy) needs an edge to be read.
+    const platform::Color ink{0x3a / 255.0, 0x2e / 255.0, 0x4d / 255.0, 1};
+    if (!dark) number->setEmbossColor(ink, ink);
     auto gem = platform::newImageRect(label.get(), paths::kGemIcon, 16, 16);
     const double total = number->width() + 3 + 16;
     number->x = -total / 2 + number->width() / 2;
@@ -279,6 +282,7 @@ void LevelCompletedScene::raised(int place) {
     times_[i] = time;
     auto text = platform::newText({labels.get(), getTimerString(time), 0, 34, 0, "DoodleRound", 14});
     text->setFillColor(dark ? 0 : 1);
+    if (!dark) text->setEmbossColor(ink, ink);
     text->alpha = 0;
     platform::TransitionParams fade;
     fade.values = {{platform::Property::Alpha, 1}};
