@@ -131,7 +131,8 @@ TEST_F(Leave, AQuitSignalEndsTheRunAndSavesIt) {
         {"SDL_VIDEODRIVER=dummy", "SDL_RENDER_DRIVER=software", "SDL_AUDIODRIVER=dummy"}, dir / "out.txt");
     // The new-install file is written at start-up; the loop runs from then on.
     ASSERT_TRUE(within(10s, [&] { return fs::exists(dir / "Documents" / "data.json"); }));
-    std::this_thread::sleep_for(100ms);
+    // Start-up goes on after that file (consent, the ad networks) and the first frame loads the intro.
+    std::this_thread::sleep_for(600ms);
     game.kill(SIGTERM);
     ASSERT_TRUE(game.waitFor(5s)) << readText(dir / "out.txt").substr(0, 2000);
     EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0);
