@@ -120,6 +120,21 @@ TEST_F(LevelSceneTest, TheCogwheelOpensTheParentalGate) {
     runMs(500);
     EXPECT_EQ(platform::sceneManager().getSceneName("overlay"), ParentLock::kSceneName);
     EXPECT_EQ(current(), LevelScene::kSceneName) << "the settings wait behind the gate";
+
+    auto* gate = dynamic_cast<ParentLock*>(platform::sceneManager().getScene(ParentLock::kSceneName));
+    ASSERT_TRUE(gate);
+    const auto& key = gate->keys()[gate->gate().answer() - 1];
+    key->localToContent(key->width() / 2, key->height() / 2, cx, cy);
+    platform::input().touch(platform::TouchEvent::Phase::Began, cx, cy);
+    platform::input().touch(platform::TouchEvent::Phase::Ended, cx, cy);
+    runMs(1000);
+    EXPECT_EQ(current(), "Scenes.settingScene") << "the right answer opens the settings";
+    EXPECT_TRUE(platform::input().pressKey("back"));
+    runMs(300);
+    EXPECT_EQ(current(), LevelScene::kSceneName);
+    EXPECT_EQ(screen()->params().json().value("fromMenu", true), false)
+        << "back from the settings, not the menu";
+    EXPECT_EQ(screen()->params().json().value("appID", ""), kPack);
 }
 
 TEST_F(LevelSceneTest, ToastsShownOnTheLevelScreenGoWithIt) {
