@@ -11,6 +11,7 @@
 #include <httplib.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sys/socket.h>
 
 namespace server {
 
@@ -231,6 +232,21 @@ const std::string& pixel() {
 }
 
 } // namespace
+
+std::shared_ptr<ListenSocket> prepareListenSocket(httplib::Server& http) {
+    auto socket = std::make_shared<ListenSocket>();
+    http.set_socket_options([socket](int fd) {
+        int yes = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        socket->fd = fd;
+    });
+    return socket;
+}
+
+void widenBacklog(const ListenSocket& socket) {
+    // Listening again on a listening socket only changes its queue's length.
+    if (socket.fd >= 0) ::listen(socket.fd, 1024);
+}
 
 void setLogLevel(LogLevel level) {
     currentLevel = level;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace httplib {
@@ -28,6 +29,17 @@ struct ServiceSettings {
     std::string developerName = "The App Developer :)";
     std::string developerSecret; ///< empty: no developer identity
 };
+
+/// The listening socket of a server, once it is made.
+struct ListenSocket {
+    int fd = -1;
+};
+/// Sets the listening socket's options: SO_REUSEADDR only, so that a second server on a port in use fails
+/// instead of sharing it; remembers the socket for `widenBacklog`.
+std::shared_ptr<ListenSocket> prepareListenSocket(httplib::Server& http);
+/// After binding: lets 1024 connections wait to be accepted instead of cpp-httplib's 5, beyond which a
+/// burst of new connections stalls for a second of SYN retries.
+void widenBacklog(const ListenSocket& socket);
 
 /// Puts every route of the service on `http`, answering from `storage` and the content folder. Also
 /// makes sure the developer identity exists with its secret.

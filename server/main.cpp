@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
     http.set_write_timeout(10);
     // An idle kept-alive connection holds a worker until this runs out, also when SIGTERM stops the server.
     http.set_keep_alive_timeout(1);
+    http.set_keep_alive_max_count(1000);
     server::ServiceSettings settings;
     settings.content = content;
     settings.developerSecret = secret;
@@ -132,8 +133,10 @@ int main(int argc, char** argv) {
         return fail(std::string("cannot prepare the service: ") + e.what());
     }
 
+    auto listenSocket = server::prepareListenSocket(http);
     const int bound = port == 0 ? http.bind_to_any_port(host) : (http.bind_to_port(host, port) ? port : -1);
-    if (bound < 0) return fail("cannot listen on " + listen);
+    if (bound < 0) return fail("cannot listen on " + listen + " (is another server there?)");
+    server::widenBacklog(*listenSocket);
 
     std::atomic<bool> ended{false};
     std::thread stopper([&http, &ended, signals] {

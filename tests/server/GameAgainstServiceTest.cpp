@@ -70,8 +70,9 @@ class GameAgainstService : public ::testing::Test {
     }
     std::pair<std::string, int> game(const std::string& args) {
         return run("SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy " +
-                   std::string(BRUMMO_GAME_BINARY) + " --headless --server " + service.base() + " --data-dir " +
-                   shellQuote((dir / "game").string()) + " " + args + " 2>" + shellQuote((dir / "game.log").string()));
+                   std::string(BRUMMO_GAME_BINARY) + " --headless --server " + service.base() +
+                   " --data-dir " + shellQuote((dir / "game").string()) + " " + args + " 2>" +
+                   shellQuote((dir / "game.log").string()));
     }
     json saved() {
         std::ifstream f(dir / "game" / "Documents" / "data.json");
@@ -106,7 +107,8 @@ TEST_F(GameAgainstService, AFinishedRaceReachesTheDatabaseUnderTheSavedIdentity)
     ASSERT_EQ(top[1].size(), 1u);
     EXPECT_EQ(top[1][0].userId, id);
     EXPECT_EQ(top[1][0].name, d.value("usernameV2", ""));
-    EXPECT_NEAR(top[1][0].time, d["carLevelProgress"]["se.quorvel.trundlewop"]["1"]["time"].get<double>(), 1e-6);
+    EXPECT_NEAR(top[1][0].time, d["carLevelProgress"]["se.quorvel.trundlewop"]["1"]["time"].get<double>(),
+                1e-6);
 
     // The next start keeps its identity: no second player.
     game("--frames 1500");
@@ -126,7 +128,8 @@ TEST_F(GameAgainstService, AnUnhandledErrorReachesTheErrorPathOnce) {
 TEST_F(GameAgainstService, MakeRunServesTheGameAndStopsWithIt) {
     const int port = freePort();
     const fs::path home = dir / "home";
-    const std::string env = "XDG_DATA_HOME=" + shellQuote(home.string()) + " BRUMMO_PORT=" + std::to_string(port) +
+    const std::string env = "XDG_DATA_HOME=" + shellQuote(home.string()) +
+                            " BRUMMO_PORT=" + std::to_string(port) +
                             " SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy ";
     auto [out, status] = run(env + "bash " + std::string(BRUMMO_SOURCE_DIR) + "/scripts/run.sh " +
                              std::string(BRUMMO_BUILD_DIR) + " --headless --frames 3000 2>&1");
