@@ -61,11 +61,11 @@ class GlobalStore : public race::RaceStore {
         : appId_(std::move(appId)), level_(std::to_string(level)), car_(std::move(carAsset)),
           driver_(std::move(driverAsset)) {}
     int gems() const override { return game::gems; }
-    void setGems(int g) override { game::gems = g; }
+    void setGems(int g) override { game::gems = UserData::addToCounter(g, 0); }
     int raceCount() const override { return game::raceCount; }
-    void setRaceCount(int n) override { game::raceCount = n; }
+    void setRaceCount(int n) override { game::raceCount = UserData::addToCounter(n, 0); }
     int maxLevel() const override { return game::maxLevel; }
-    void setMaxLevel(int n) override { game::maxLevel = n; }
+    void setMaxLevel(int n) override { game::maxLevel = UserData::addToCounter(n, 0); }
     int sessions() const override { return game::sessions; }
     double userId() const override { return static_cast<double>(db_idV2); }
     double bestTime() const override { return record().time; }

@@ -176,7 +176,7 @@ void run(const Hooks& h) {
 
     call(h.setVolumes, musicSetting ? 0.3 : 0.0, soundSetting ? 1.0 : 0.0);
 
-    ++numberOfLaunches;
+    numberOfLaunches = UserData::addToCounter(numberOfLaunches, 1);
     LOGGER.debug("Stats", "Launches: " + std::to_string(numberOfLaunches));
     systemListener().remove();
     systemListener() =
@@ -194,7 +194,7 @@ void onSystemEvent(std::string_view type) {
     LOGGER.dump("System", std::string(type));
     if (type == "applicationStart") {
         setAndroidImmersive();
-        ++sessions;
+        sessions = UserData::addToCounter(sessions, 1);
         DlcPacksLoaded = 0;
         call(hooks().runIntro);
         panelTimeStamp = sessionTimeStamp;

@@ -5,7 +5,9 @@
 #include "platform/core/Clock.hpp"
 #include "platform/core/Uuid.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -79,6 +81,32 @@ std::optional<long long> readInteger(const json& data, const char* key, long lon
 std::optional<int> readInt(const json& data, const char* key) {
     auto n = readInteger(data, key, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     return n ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
+}
+
+// A saved counter: a number outside the counter's range is held to it rather than refused, so that a
+// large balance is kept and a damaged one cannot wrap.
+std::optional<int> readCounter(const json& data, const char* key) {
+    const json* v = field(data, key);
+    if (!v) return std::nullopt;
+    if (!v->is_number() || std::isnan(v->get<double>())) return wrongType(key), std::nullopt;
+    const long long top = UserData::kCounterMax;
+    long long n = 0;
+    bool inRange = true;
+    if (v->is_number_unsigned()) {
+        inRange = v->get<unsigned long long>() <= static_cast<unsigned long long>(top);
+        n = inRange ? static_cast<long long>(v->get<unsigned long long>()) : top;
+    } else if (v->is_number_integer()) {
+        n = std::clamp<long long>(v->get<long long>(), 0, top);
+        inRange = n == v->get<long long>();
+    } else {
+        const double d = v->get<double>();
+        inRange = d >= 0 && d <= static_cast<double>(top);
+        n = static_cast<long long>(std::floor(std::clamp(d, 0.0, static_cast<double>(top))));
+    }
+    if (!inRange)
+        LOGGER.warning(kTag, std::string(UserData::kFileName) + ": key \"" + key +
+                                 "\" is out of range, held to " + std::to_string(n));
+    return static_cast<int>(n);
 }
 
 std::optional<std::string> readString(const json& data, const char* key) {
@@ -260,12 +288,12 @@ void apply(const json& data) {
     levels = GameConfig.levels;
     loadLevels(data);
     rateApp = readBool(data, "rateApp").value_or(false);
-    numberOfLaunches = readInt(data, "numberOfLaunches").value_or(1);
+    numberOfLaunches = readCounter(data, "numberOfLaunches").value_or(1);
     cumulativeSecondsPlayed = readInteger(data, "cumulativeSecondsPlayed", -kMaxWhole, kMaxWhole).value_or(0);
     noRatingSecondsPlayed = readInteger(data, "noRatingSecondsPlayed", -kMaxWhole, kMaxWhole).value_or(0);
     musicSetting = readBool(data, "musicSetting").value_or(true);
     soundSetting = readBool(data, "soundSetting").value_or(true);
-    sessions = readInt(data, "sessions").value_or(1);
+    sessions = readCounter(data, "sessions").value_or(1);
     auto uuid = readString(data, "uuid");
     UUID = uuid && !uuid->empty() ? *uuid : UserData::newUUID();
     downloadedAppIDs.clear();
@@ -275,8 +303,8 @@ void apply(const json& data) {
     carIndex = readInt(data, "carIndex").value_or(1);
     driverIndex = readInt(data, "driverIndex").value_or(1);
     autosaveGhost = readBool(data, "autosaveGhost").value_or(true);
-    gems = readInt(data, "gems").value_or(0);
-    maxLevel = readInt(data, "maxLevel").value_or(0);
+    gems = readCounter(data, "gems").value_or(0);
+    maxLevel = readCounter(data, "maxLevel").value_or(0);
     usernameV2 = readString(data, "usernameV2").value_or("NotSet");
     // Older files hold the id as text; a text that is no number leaves no id.
     db_idV2 = 0;
@@ -298,7 +326,7 @@ void apply(const json& data) {
     carLevelProgress.clear();
     loadProgress(data);
     carLeaderboardsEnabled = readBool(data, "carLeaderboardsEnabled").value_or(false);
-    raceCount = readInt(data, "raceCount").value_or(0);
+    raceCount = readCounter(data, "raceCount").value_or(0);
     addPackCarsAndDrivers();
     loadOwned(data);
     // A choice the catalogue no longer has (a damaged file, a pack gone) would refuse every race.
@@ -314,19 +342,71 @@ void apply(const json& data) {
     }
 }
 
-void moveAside(const platform::fs::Path& file, const std::string& why) {
-    auto aside = file.parent_path() / UserData::kCorruptFileName;
-    bool moved = platform::fs::moveFile(file, aside);
-    LOGGER.error(kTag, std::string(UserData::kFileName) + " cannot be read (" + why + ")" +
-                           (moved ? ", moved to " + std::string(UserData::kCorruptFileName) : "") +
-                           "; starting from new-install values");
-}
-
 platform::fs::Path filePath() {
     return platform::fs::baseDir(platform::fs::BaseDir::Documents) / UserData::kFileName;
 }
 
+// Set when "data.json" stands there but could not be opened: it may hold a good save, so this run
+// writes nothing over it.
+bool& saveRefused() {
+    static bool refused = false;
+    return refused;
+}
+
+// A rescued copy's name after the prefix: "<yyyymmdd>-<hhmmss>" and, for a later one in the same
+// second, "-<n>". Gives the stamp and n (1 without a suffix), or nothing for another name.
+std::optional<std::pair<std::string, long>> rescuedStamp(const std::string& name) {
+    const std::string prefix = std::string(UserData::kCorruptFileName) + "-";
+    if (name.rfind(prefix, 0) != 0) return std::nullopt;
+    std::string rest = name.substr(prefix.size());
+    if (rest.size() < 15) return std::nullopt;
+    std::string stamp = rest.substr(0, 15);
+    long n = 1;
+    if (rest.size() > 15) {
+        if (rest[15] != '-' || rest.size() > 25) return std::nullopt;
+        char* end = nullptr;
+        n = std::strtol(rest.c_str() + 16, &end, 10);
+        if (!end || *end != '\0' || n < 2) return std::nullopt;
+    }
+    return std::make_pair(stamp, n);
+}
+
+std::string utcStamp(double epochSeconds) {
+    std::time_t t = static_cast<std::time_t>(std::floor(epochSeconds));
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+void moveAside(const platform::fs::Path& file, const std::string& why) {
+    const auto folder = file.parent_path();
+    // Side by side, named by the time they were found, so that a second damaged file keeps the first.
+    const std::string stamp = utcStamp(platform::clock().epochSeconds());
+    long n = 1;
+    for (const auto& copy : UserData::rescuedCopies())
+        if (auto s = rescuedStamp(copy.filename().string()); s && s->first == stamp)
+            n = std::max(n, s->second + 1);
+    std::string name =
+        std::string(UserData::kCorruptFileName) + "-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+    bool moved = platform::fs::moveFile(file, folder / name);
+    LOGGER.error(kTag, std::string(UserData::kFileName) + " cannot be read (" + why + ")" +
+                           (moved ? ", moved to " + name : "") + "; starting from new-install values");
+    auto copies = UserData::rescuedCopies();
+    for (std::size_t i = 0; i + UserData::kRescuedCopies < copies.size(); ++i)
+        if (platform::fs::removeFile(copies[i]))
+            LOGGER.warning(kTag, "Removed the oldest rescued copy " + copies[i].filename().string());
+}
+
 } // namespace
+
+int UserData::addToCounter(long long value, long long delta) {
+    // Both sides are ints in practice; held apart so that neither the sum nor the result can wrap.
+    value = std::clamp<long long>(value, 0, kCounterMax);
+    delta = std::clamp<long long>(delta, -kCounterMax, kCounterMax);
+    return static_cast<int>(std::clamp<long long>(value + delta, 0, kCounterMax));
+}
 
 bool isSafeName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -349,6 +429,7 @@ std::string newUUID() {
 }
 
 void setDefaults() {
+    saveRefused() = false;
     levels = GameConfig.levels;
     rateApp = false;
     numberOfLaunches = 0;
@@ -382,14 +463,38 @@ void init() {
     load();
 }
 
+std::vector<platform::fs::Path> rescuedCopies() {
+    const auto folder = platform::fs::baseDir(platform::fs::BaseDir::Documents);
+    std::vector<std::pair<std::pair<std::string, long>, platform::fs::Path>> found;
+    for (const auto& name : platform::fs::listDirectory(folder))
+        if (auto s = rescuedStamp(name)) found.push_back({*s, folder / name});
+    std::sort(found.begin(), found.end());
+    std::vector<platform::fs::Path> out;
+    for (auto& f : found)
+        out.push_back(std::move(f.second));
+    return out;
+}
+
 void load() {
     auto path = filePath();
-    if (!platform::fs::exists(path)) {
+    saveRefused() = false;
+    // A save that stopped between writing and renaming left its temporary file; the old file stands.
+    platform::fs::removeLeftoverTemporaries(path);
+    auto read = platform::fs::readFileChecked(path);
+    using platform::fs::ReadFailure;
+    if (read.failure == ReadFailure::Missing && !platform::fs::exists(path)) {
         save();
         return;
     }
-    auto content = platform::fs::readFile(path);
-    if (!content) return moveAside(path, "not readable");
+    if (!read.content) {
+        // Not damaged, only out of reach: moving it aside or saving over it could lose a good save.
+        saveRefused() = true;
+        LOGGER.error(kTag, std::string(kFileName) + " cannot be opened (" + read.reason +
+                               "); it is left in place and not written in this run; starting from "
+                               "new-install values");
+        return;
+    }
+    auto content = std::move(read.content);
     if (content->find_first_not_of(" \t\r\n") == std::string::npos) {
         // Nothing to rescue; the next save replaces it.
         LOGGER.error(kTag, std::string(kFileName) + " is empty; starting from new-install values");
@@ -452,6 +557,10 @@ json toJson() {
 }
 
 bool save() {
+    if (saveRefused()) {
+        LOGGER.warning(kTag, std::string(kFileName) + " was not read in this run; it is not overwritten");
+        return false;
+    }
     if (platform::fs::writeFileAtomic(filePath(), toJson().dump())) return true;
     LOGGER.warning(kTag, std::string(kFileName) + " could not be written; the state stays in memory");
     return false;

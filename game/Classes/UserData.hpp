@@ -6,6 +6,7 @@
 #include <map>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <vector>
 
 namespace game {
 
@@ -42,8 +43,17 @@ namespace UserData {
 
 /// The saved file's name in the documents directory.
 inline constexpr const char* kFileName = "data.json";
-/// Where an unreadable save is moved before defaults are used.
+/// An undecodable save is moved aside as "data.json.corrupt-<UTC date>-<time>" (with "-<n>" for a second
+/// one within a second) before defaults are used; the newest `kRescuedCopies` are kept.
 inline constexpr const char* kCorruptFileName = "data.json.corrupt";
+inline constexpr std::size_t kRescuedCopies = 3;
+
+/// The most a saved counter (`gems`, `raceCount`, `sessions`, `numberOfLaunches`, `maxLevel`) holds: far
+/// enough below INT_MAX that two counters or a counter and a reward add up without overflow.
+inline constexpr int kCounterMax = 999999999;
+/// `value + delta` held to 0..kCounterMax: every change to a saved counter goes through this, so that a
+/// counter stops at its top instead of wrapping negative.
+int addToCounter(long long value, long long delta);
 
 /// Sets every saved global to its new-install value (and the scroll positions to 0).
 void setDefaults();
@@ -51,8 +61,11 @@ void setDefaults();
 void init();
 /// Reads "data.json" into the globals; creates the file when there is none.
 void load();
-/// Writes the globals to "data.json" at once; false (and a warning) when it could not be written.
+/// Writes the globals to "data.json" at once; false (and a warning) when it could not be written, or when
+/// the file that stands there could not be opened at load (it is left alone for the rest of the run).
 bool save();
+/// The rescued copies in the documents directory, oldest first.
+std::vector<platform::fs::Path> rescuedCopies();
 /// The object `save` writes, with the time counters as of now.
 nlohmann::json toJson();
 

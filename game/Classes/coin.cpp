@@ -62,10 +62,10 @@ std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::
                 platform::logWarning("Game",
                                      "red gem " + std::to_string(rec->gemID) + " has no progress slot");
             play(Manager::sounds().redcoin, "redcoin.mp3", 6);
-            gems += EngineConfig.bigGemValue;
+            gems = UserData::addToCounter(gems, EngineConfig.bigGemValue);
         } else {
             play(Manager::sounds().coin, "coin.mp3", 5);
-            gems += 1;
+            gems = UserData::addToCounter(gems, 1);
         }
         updateGemCounter(false);
         if (auto object = weak.lock()) {

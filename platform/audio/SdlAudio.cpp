@@ -7,6 +7,7 @@
 #include <SDL_mixer.h>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace platform {
 
@@ -160,8 +161,20 @@ void SdlAudio::settle(int c) {
     }
 }
 
+namespace {
+// The mixer opens files the ordinary way: a pipe or a device under a sound's name would hold the frame.
+bool isReadableSoundFile(const std::string& full) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(full, ec) || !std::filesystem::exists(full, ec)) return true;
+    logWarning("Audio", "refused sound " + full + ": not a regular file");
+    return false;
+}
+} // namespace
+
 Sound SdlAudio::loadSound(const std::string& path) {
     if (!open_) return std::make_shared<SdlClip>(path, false);
+    if (!isReadableSoundFile(resolve(path)))
+        return std::make_shared<SdlClip>(path, static_cast<Mix_Chunk*>(nullptr));
     Mix_Chunk* chunk = Mix_LoadWAV(resolve(path).c_str());
     if (!chunk) logWarning("Audio", "cannot load sound " + path + ": " + Mix_GetError());
     return std::make_shared<SdlClip>(path, chunk);
@@ -169,6 +182,8 @@ Sound SdlAudio::loadSound(const std::string& path) {
 
 Sound SdlAudio::loadStream(const std::string& path) {
     if (!open_) return std::make_shared<SdlClip>(path, true);
+    if (!isReadableSoundFile(resolve(path)))
+        return std::make_shared<SdlClip>(path, static_cast<Mix_Music*>(nullptr));
     Mix_Music* music = Mix_LoadMUS(resolve(path).c_str());
     if (!music) logWarning("Audio", "cannot load stream " + path + ": " + Mix_GetError());
     return std::make_shared<SdlClip>(path, music);

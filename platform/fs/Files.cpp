@@ -190,14 +190,61 @@ bool moveFile(const Path& from, const Path& to) {
     return false;
 }
 
+FileContent readFileChecked(const Path& path) {
+    FileContent r;
+    // Opened without waiting, then looked at: a pipe would otherwise block here until a writer came.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        r.failure = errno == ENOENT || errno == ENOTDIR ? ReadFailure::Missing : ReadFailure::CannotOpen;
+        r.reason = errnoText();
+        return r;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        r.failure = ReadFailure::NotRegular;
+        r.reason = "not a regular file";
+        logWarning(kTag, "Refused to read " + path.string() + ": not a regular file");
+        return r;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::string out;
+    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            r.failure = ReadFailure::ReadFailed;
+            r.reason = errnoText();
+            ::close(fd);
+            return r;
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    r.content = std::move(out);
+    return r;
+}
+
 std::optional<std::string> readFile(const Path& path) {
-    if (isDirectory(path)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(out).str();
+    return readFileChecked(path).content;
+}
+
+std::size_t removeLeftoverTemporaries(const Path& path) {
+    // The names `writeFileAtomic` gives its temporary files.
+    const std::string prefix = "." + path.filename().string() + ".tmp-";
+    const Path folder = path.parent_path().empty() ? Path(".") : path.parent_path();
+    std::size_t removed = 0;
+    for (const auto& name : listDirectory(folder)) {
+        if (name.rfind(prefix, 0) != 0 || name.size() != prefix.size() + 6) continue;
+        if (::unlink((folder / name).c_str()) == 0) {
+            ++removed;
+            logInfo(kTag, "Removed " + name + ", left by a save that did not finish");
+        }
+    }
+    return removed;
 }
 
 bool writeFileAtomic(const Path& path, std::string_view bytes) {

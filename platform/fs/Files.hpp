@@ -49,8 +49,27 @@ bool removeTree(std::string_view relative, BaseDir base);
 /// Moves a file to another name in the same file system, replacing what is there.
 bool moveFile(const Path& from, const Path& to);
 
-/// The whole content of a file, or nothing when it cannot be opened or read.
+/// Why a file gave no content.
+enum class ReadFailure {
+    None,       ///< it was read
+    Missing,    ///< nothing stands at the path
+    NotRegular, ///< a folder, a pipe, a device: refused without waiting on it
+    CannotOpen, ///< it exists but may not be opened (permissions)
+    ReadFailed, ///< opened, but reading failed part-way
+};
+/// A file's content, or why there is none (`reason` is the system's words for the log).
+struct FileContent {
+    std::optional<std::string> content;
+    ReadFailure failure = ReadFailure::None;
+    std::string reason;
+};
+/// Reads a whole file. Only a regular file is read: anything else is refused with a warning under
+/// "Files" and never opened in a way that could wait (a pipe with no writer would hold up the frame).
+FileContent readFileChecked(const Path& path);
+/// The whole content of a file, or nothing when it cannot be opened or read (`readFileChecked`).
 std::optional<std::string> readFile(const Path& path);
+/// Removes what an interrupted `writeFileAtomic` of this file left beside it; returns how many.
+std::size_t removeLeftoverTemporaries(const Path& path);
 /// Replaces a file's content durably: a temporary file in the same folder is written and synced, then
 /// renamed over the target, and the folder is synced. On failure the target keeps its old content (or
 /// stays absent) and false is returned; no partial file ever stands under the target's name.

@@ -174,8 +174,8 @@ ZipResult extract(const fs::path& zipPath, const fs::path& targetDir, const ZipL
             written += static_cast<std::uint64_t>(n);
         }
         if (written != entry.size)
-            return fail("entry " + name + " holds " + byteText(written) + ", not the " + byteText(entry.size) +
-                        " it claims");
+            return fail("entry " + name + " holds " + byteText(written) + ", not the " +
+                        byteText(entry.size) + " it claims");
         if (std::fclose(out.release()) != 0) return fail("write failed for " + dest.string());
         result.files.push_back(rel.generic_string());
     }

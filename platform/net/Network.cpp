@@ -43,7 +43,8 @@ std::string headersTooLargeReason() {
 }
 
 std::string deadlineReason(double deadlineMs) {
-    return "no complete reply within " + std::to_string(static_cast<long long>(std::ceil(deadlineMs))) + " ms";
+    return "no complete reply within " + std::to_string(static_cast<long long>(std::ceil(deadlineMs))) +
+           " ms";
 }
 
 bool isPlainFileName(const std::string& name) {

@@ -14,7 +14,8 @@ struct NetworkEvent {
     std::uint64_t requestId = 0;
     std::string phase = "ended"; ///< "began" | "progress" | "ended"
     /// True only when no usable HTTP reply came: refused, unresolved, timed out, past its deadline, cut off
-    /// mid-body, over its size limit, or the download file could not be written. Any HTTP status, 404 and 500 included, is a reply: isError false.
+    /// mid-body, over its size limit, or the download file could not be written. Any HTTP status, 404 and 500
+    /// included, is a reply: isError false.
     bool isError = false;
     int status = 0;       ///< HTTP status of the reply; 0 when there was none
     std::string response; ///< the body; for a download the saved file's path; on isError the reason

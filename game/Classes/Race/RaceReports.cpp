@@ -78,9 +78,9 @@ void sendStatsRequest(const std::string& url) {
 
 StatsPlan planStats(const StatsInput& in) {
     StatsPlan p;
-    p.raceCount = in.raceCount + (in.finished ? 1 : 0);
+    p.raceCount = UserData::addToCounter(in.raceCount, in.finished ? 1 : 0);
     p.levelUp = in.firstCompletion;
-    p.maxLevel = in.maxLevel + (in.firstCompletion ? 1 : 0);
+    p.maxLevel = UserData::addToCounter(in.maxLevel, in.firstCompletion ? 1 : 0);
     p.report = in.userId > 0;
     if (!p.report) return p;
     p.newRedGems = in.redGemsNow - in.redGemsAtStart;

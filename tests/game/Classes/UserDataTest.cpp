@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 namespace game::test {
 
@@ -52,7 +53,7 @@ struct Fixture {
     std::optional<std::string> content; // nothing: no file at all
     std::function<void()> expectGlobals;
     // What must stand on disk after init: "kept" (the file untouched), "created" (a fresh save),
-    // "moved" (the bytes moved to data.json.corrupt).
+    // "moved" (the bytes moved to a rescued copy).
     const char* onDisk;
 };
 
@@ -161,7 +162,10 @@ TEST_P(UserDataInit, EndsWithTheDocumentedGlobalsAndLosesNothingSaved) {
         EXPECT_EQ(fs::readFile(file), f.content);
     } else {
         EXPECT_FALSE(fs::exists(file));
-        EXPECT_EQ(fs::readFile(documents() / "data.json.corrupt"), f.content);
+        auto copies = UserData::rescuedCopies();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(copies[0].filename(), "data.json.corrupt-20231114-221320"); // the clock's UTC time
+        EXPECT_EQ(fs::readFile(copies[0]), f.content);
         EXPECT_TRUE(logged("!ERR : [Core] data.json cannot be read")) << (lines.empty() ? "" : lines.back());
     }
 
@@ -182,13 +186,105 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, UserDataInit, ::testing::ValuesIn(kFixtures),
 
 using UserDataTest = GameTest;
 
-TEST_F(UserDataTest, NewestCorruptFileIsKept) {
+TEST_F(UserDataTest, DamagedSavesAreRescuedSideBySideAndOnlyTheOldestGo) {
     auto file = documents() / "data.json";
+    auto contents = [] {
+        std::vector<std::string> out;
+        for (const auto& p : UserData::rescuedCopies())
+            out.push_back(fs::readFile(p).value_or("?"));
+        return out;
+    };
     write(file, "{1");
     UserData::init();
-    write(file, "{2");
+    write(file, "{2"); // within the same second
     UserData::init();
-    EXPECT_EQ(fs::readFile(documents() / "data.json.corrupt"), "{2");
+    EXPECT_EQ(contents(), (std::vector<std::string>{"{1", "{2"}));
+
+    for (const char* bad : {"{3", "[4", "{5"}) {
+        platform::clock().advance(61000);
+        write(file, bad);
+        UserData::init();
+    }
+    ASSERT_EQ(UserData::kRescuedCopies, 3u);
+    EXPECT_EQ(contents(), (std::vector<std::string>{"{3", "[4", "{5"}));
+    EXPECT_TRUE(logged("Removed the oldest rescued copy data.json.corrupt-20231114-221320"));
+}
+
+TEST_F(UserDataTest, AFileThatCannotBeOpenedIsLeftInPlaceAndNotOverwritten) {
+    const auto file = documents() / "data.json";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool()> stillThere;
+    };
+    const std::vector<Case> cases = {
+        // A pipe with no writer: opening it the ordinary way would wait for ever.
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         [&] { return std::filesystem::is_fifo(file); }},
+        {"a folder", [&] { std::filesystem::create_directories(file / "inside"); },
+         [&] { return std::filesystem::is_directory(file / "inside"); }},
+        {"a link that leads to itself", [&] { std::filesystem::create_symlink("data.json", file); },
+         [&] { return std::filesystem::is_symlink(file); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(file);
+        std::filesystem::create_directories(documents());
+        c.make();
+        lines.clear();
+        UserData::init();
+        EXPECT_EQ(gems, 0);
+        EXPECT_TRUE(logged("data.json cannot be opened")) << (lines.empty() ? "" : lines.back());
+        gems = 30;
+        EXPECT_FALSE(UserData::save()); // nor by any later save point of the run
+        EXPECT_TRUE(c.stillThere());
+        EXPECT_TRUE(UserData::rescuedCopies().empty());
+    }
+    // Once it is readable again, the next start reads it.
+    std::filesystem::remove_all(file);
+    write(file, R"({"gems": 12})");
+    UserData::init();
+    EXPECT_EQ(gems, 12);
+}
+
+TEST_F(UserDataTest, TheLeftoverOfAnInterruptedSaveIsRemovedAtTheNextStart) {
+    UserData::init();
+    gems = 40;
+    ASSERT_TRUE(UserData::save());
+    fs::Path leftover;
+    fs::setWriteInterruptHook([&](const fs::Path& temporary) {
+        leftover = temporary;
+        return true;
+    });
+    gems = 50;
+    EXPECT_FALSE(UserData::save());
+    fs::setWriteInterruptHook({});
+    ASSERT_TRUE(std::filesystem::exists(leftover));
+
+    resetGlobals();
+    UserData::init();
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_EQ(gems, 40);
+    EXPECT_EQ(std::filesystem::directory_iterator(documents())->path().filename(), "data.json");
+}
+
+TEST_F(UserDataTest, CountersAreHeldToTheirRangeOnLoadAndOnEveryIncrement) {
+    write(documents() / "data.json",
+          R"({"gems": 2147483647, "raceCount": 2147483648, "sessions": 1e30, "numberOfLaunches": -5,
+              "maxLevel": 999999999.5})");
+    UserData::init();
+    EXPECT_EQ(gems, UserData::kCounterMax);
+    EXPECT_EQ(raceCount, UserData::kCounterMax); // above INT_MAX: held, not dropped to 0
+    EXPECT_EQ(sessions, UserData::kCounterMax);
+    EXPECT_EQ(numberOfLaunches, 0);
+    EXPECT_EQ(maxLevel, UserData::kCounterMax);
+    EXPECT_TRUE(logged("key \"gems\" is out of range"));
+
+    EXPECT_EQ(UserData::addToCounter(gems, 1), UserData::kCounterMax);
+    EXPECT_EQ(UserData::addToCounter(gems, 2147483647LL), UserData::kCounterMax);
+    EXPECT_EQ(UserData::addToCounter(2147483647, 5), UserData::kCounterMax);
+    EXPECT_EQ(UserData::addToCounter(3, -10), 0); // a price above the balance leaves none, not a debt
+    EXPECT_EQ(UserData::addToCounter(41, 1), 42);
 }
 
 TEST_F(UserDataTest, InterruptedSaveLeavesThePreviousFileWhole) {

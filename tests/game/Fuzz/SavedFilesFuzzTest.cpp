@@ -34,17 +34,19 @@ TEST_F(SavedFilesFuzz, DamagedSavesKeepNewInstallValuesOrTheirSoundParts) {
     UserData::setDefaults();
     const std::vector<std::string> seeds = {kFullSave, UserData::toJson().dump(1)};
     const auto file = documents() / UserData::kFileName;
-    const auto aside = documents() / UserData::kCorruptFileName;
     for (int round = 0; round < 2000; ++round) {
         const std::string text = fuzz::mutateText(seeds, 91, round);
         std::filesystem::create_directories(documents());
-        std::filesystem::remove(aside);
+        for (const auto& copy : UserData::rescuedCopies())
+            std::filesystem::remove(copy);
         std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
         ASSERT_NO_THROW(UserData::init()) << "round " << round;
         const json parsed = json::parse(text, nullptr, false);
         const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
         if (!blank && (parsed.is_discarded() || !parsed.is_object())) {
-            ASSERT_EQ(platform::fs::readFile(aside), text)
+            const auto copies = UserData::rescuedCopies();
+            ASSERT_EQ(copies.size(), 1u) << "round " << round;
+            ASSERT_EQ(platform::fs::readFile(copies.back()), text)
                 << "round " << round << ": the bytes are kept aside";
             EXPECT_EQ(gems, 0) << "round " << round;
             EXPECT_EQ(carIndex, 1) << "round " << round;

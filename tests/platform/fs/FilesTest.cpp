@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = platform::fs;
 
@@ -74,6 +75,18 @@ TEST_F(FilesTest, ReadAndListReportWhatIsThere) {
     EXPECT_TRUE(fs::removeFile(docs / "a.txt"));
     EXPECT_TRUE(fs::removeFile(docs / "a.txt"));
     EXPECT_FALSE(fs::exists(docs / "a.txt"));
+}
+
+TEST_F(FilesTest, WhatIsNotARegularFileIsRefusedWithoutWaitingOnIt) {
+    fs::Path docs = fs::baseDir(fs::BaseDir::Documents);
+    ASSERT_EQ(::mkfifo((docs / "data.json").c_str(), 0600), 0); // no writer: an ordinary open would wait
+    for (fs::Path p : {docs / "data.json", fs::Path("/dev/zero"), docs}) {
+        SCOPED_TRACE(p.string());
+        auto r = fs::readFileChecked(p);
+        EXPECT_FALSE(r.content);
+        EXPECT_EQ(r.failure, fs::ReadFailure::NotRegular);
+    }
+    EXPECT_EQ(fs::readFileChecked(docs / "missing.json").failure, fs::ReadFailure::Missing);
 }
 
 TEST_F(FilesTest, InterruptedWriteLeavesTheOldFileWhole) {

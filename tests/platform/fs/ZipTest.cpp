@@ -241,7 +241,8 @@ TEST_F(ZipTest, AGoodArchiveUnpacksOnAWorkerWhileFramesKeepRunning) {
     ZipLimits limits = testLimits();
     limits.maxEntries = 500;
     std::optional<ZipResult> got;
-    extractZipAsync(base / "pack.zip", target, [&](const ZipResult& r) { got = r; }, limits);
+    extractZipAsync(
+        base / "pack.zip", target, [&](const ZipResult& r) { got = r; }, limits);
     const int frames = runFramesUntil([&] { return got.has_value(); });
     ASSERT_TRUE(got);
     ASSERT_TRUE(got->ok) << got->error;

@@ -322,16 +322,11 @@ TEST_F(CurlNetworkTest, HostileRepliesEndInAnErrorWithinTheirDeadlineWithBounded
         std::string reason;
     };
     const std::vector<Case> cases = {
-        {"/endless", false, 20, "larger than"},
-        {"/endless", true, 20, "larger than"},
-        {"/endless-chunked", false, 20, "larger than"},
-        {"/endless-chunked", true, 20, "larger than"},
-        {"/byte-a-second", false, 1, "within 1000 ms"},
-        {"/byte-a-second", true, 1, "within 1000 ms"},
-        {"/too-big", false, 20, "larger than"},
-        {"/too-big", true, 20, "larger than"},
-        {"/header-flood", false, 20, "headers larger"},
-        {"/header-flood", true, 20, "headers larger"},
+        {"/endless", false, 20, "larger than"},         {"/endless", true, 20, "larger than"},
+        {"/endless-chunked", false, 20, "larger than"}, {"/endless-chunked", true, 20, "larger than"},
+        {"/byte-a-second", false, 1, "within 1000 ms"}, {"/byte-a-second", true, 1, "within 1000 ms"},
+        {"/too-big", false, 20, "larger than"},         {"/too-big", true, 20, "larger than"},
+        {"/header-flood", false, 20, "headers larger"}, {"/header-flood", true, 20, "headers larger"},
     };
     auto peakKb = [] {
         rusage u{};
