@@ -192,7 +192,7 @@ void LevelCompletedScene::create(const platform::SceneEvent& e) {
         }
     }
     if (playerPlace_ > 0) {
-        gems += rewardFor(playerPlace_);
+        gems = UserData::addToCounter(gems, rewardFor(playerPlace_));
         LOGGER.log("Game", "Place " + std::to_string(playerPlace_) + " pays " +
                                std::to_string(rewardFor(playerPlace_)) +
                                " gems: " + std::to_string(gemsBefore_) + " -> " + std::to_string(gems));
