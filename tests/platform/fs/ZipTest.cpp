@@ -2,7 +2,9 @@
 #include "platform/core/Clock.hpp"
 #include "platform/core/EventQueue.hpp"
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
@@ -174,12 +176,15 @@ void claimSize(const fs::path& path, std::uint32_t size) {
 }
 
 // Frames as the app loop runs them while a worker unpacks: the event queue is drained, the clock moves.
+// The worker's own pace is the machine's, so only a generous wall-clock bound stops a hung one.
 template <class Done> int runFramesUntil(Done done) {
     int frames = 0;
-    while (!done() && frames < 10000000) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < giveUp) {
         eventQueue().drain();
         platform::clock().advanceFrame();
         ++frames;
+        std::this_thread::yield();
     }
     return frames;
 }
