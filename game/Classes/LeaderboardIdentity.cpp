@@ -112,9 +112,31 @@ void reportError(const platform::UnhandledErrorEvent& event) {
 
 } // namespace
 
-const std::string& developerSecret() {
-    static const std::string secret = "8b1f0d6c42e39a7f5c0e4d2b9a61f837";
+const char* developerSecretDefault() {
+    return "8b1f0d6c42e39a7f5c0e4d2b9a61f837";
+}
+
+namespace {
+
+std::string& secretSetting() {
+    static std::string secret = [] {
+        registerGlobal("developerSecret", [](const nlohmann::json& v) {
+            if (!v.is_string() || v.get<std::string>().empty()) return false;
+            secretSetting() = v.get<std::string>();
+            return true;
+        });
+        return std::string(developerSecretDefault());
+    }();
     return secret;
+}
+
+// Settable from the start (--set developerSecret="..."), before anything asks for it.
+[[maybe_unused]] const bool secretRegistered = (secretSetting(), true);
+
+} // namespace
+
+const std::string& developerSecret() {
+    return secretSetting();
 }
 
 std::string userQuery() {

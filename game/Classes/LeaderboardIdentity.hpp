@@ -7,8 +7,10 @@
 
 namespace game {
 
-/// The developer identity's secret (a setting; the service has the same one).
+/// The developer identity's secret (a setting, `--set developerSecret=...`; the service has the same one).
 const std::string& developerSecret();
+/// Its value unless set otherwise.
+const char* developerSecretDefault();
 
 /// Makes sure the player has a leaderboard identity (start-up step after the saved state is loaded):
 /// a saved one is kept, the simulator and test devices use id 1 "Developer", else the user endpoint

@@ -236,6 +236,15 @@ TEST_P(Contract, ForgedBestTimesAreRefusedAndNothingIsKept) {
     EXPECT_NE(service.log().find("the secret does not match"), std::string::npos);
 }
 
+TEST_P(Contract, TheDeveloperIdentityPostsWithTheSecretBothSidesShare) {
+    game::IdentityReply developer{"", 80426, "The App Developer :)", ""};
+    EXPECT_EQ(get(bestTimeUrl(developer, 1, 30000)).event.status, 200) << service.log();
+    EXPECT_EQ(scores("p=1&lm=10&o=top")["result"]["1"]["1"][1], "The App Developer :)");
+    ASSERT_TRUE(game::setGlobal("developerSecret", "0123"));
+    EXPECT_EQ(get(bestTimeUrl(developer, 1, 20000)).event.status, 403);
+    ASSERT_TRUE(game::setGlobal("developerSecret", game::developerSecretDefault()));
+}
+
 TEST_P(Contract, MalformedAndHostileQueriesAreRefusedWithNothingStored) {
     game::IdentityReply p = newPlayer();
     const std::string id = std::to_string(p.id), k = "&k=" + p.secret;
