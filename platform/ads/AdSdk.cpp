@@ -271,7 +271,11 @@ void AdSdk::buildPanel() {
         });
         return true;
     };
-    label(panel_.get(), panelOpen_ ? "v" : "^", w - 40, h - ph - 10, 14, {1, 1, 1, 1});
+    // The handle's arrow points the way a tap moves the panel.
+    auto arrow = newPolygon(panel_.get(), w - 40, h - ph - 10,
+                            panelOpen_ ? std::vector<double>{-7, -4, 7, -4, 0, 5}
+                                       : std::vector<double>{-7, 4, 7, 4, 0, -5});
+    arrow->setFillColor(1, 1, 1, 1);
 }
 
 void AdSdk::reset() {

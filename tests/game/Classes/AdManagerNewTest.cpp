@@ -306,5 +306,20 @@ TEST_F(AdsTest, AnAdThatNeverReportsItsCloseDoesNotHoldTheGame) {
     EXPECT_FALSE(ga->ignored());
 }
 
+TEST_F(AdsTest, ALoadThatNeverAnswersLeavesNothingWaiting) {
+    consentStore(2);
+    sdk("admob").script().loadNeverAnswers = {"interstitial"};
+    auto m = manager();
+    m->init(true);
+    runFor(5000);
+    EXPECT_FALSE(m->getNetwork("interstitial"));
+    EXPECT_TRUE(logged("Admob: Ignoring cache request, already in progress"))
+        << "asking does not pile up loads";
+    EXPECT_EQ(calls("admob", "load").size(), 2u) << "one interstitial, one rewarded";
+    m->show("interstitial"); // the race asks: nothing comes, nothing waits
+    EXPECT_TRUE(calls("admob", "show").empty());
+    EXPECT_EQ(m->getNetwork("rewardedVideo"), "admob") << "the other type is not held up";
+}
+
 } // namespace
 } // namespace game
