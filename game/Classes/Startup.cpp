@@ -172,6 +172,7 @@ void run(const Hooks& h) {
 
     if (!offlineMode) PromoLoader::init();
     adManager = std::make_unique<AdManagerNew>();
+    adManager->promoConfig = [] { return PromoInfo::getInfo(); };
     adManager->init(true);
 
     call(h.setVolumes, musicSetting ? 0.3 : 0.0, soundSetting ? 1.0 : 0.0);
