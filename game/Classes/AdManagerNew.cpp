@@ -32,6 +32,24 @@ json entryOf(const json& config, const char* key) {
     return it != config.end() ? *it : json();
 }
 
+// An entry as the screens read it: a table whose `enabled` is a flag. A remote entry of another shape
+// counts as missing, and an `enabled` that is not a flag as false, so no reader trips over it.
+json screenEntry(const json& config, const char* key) {
+    json entry = entryOf(config, key);
+    if (entry.is_null()) return entry;
+    if (!entry.is_object()) {
+        LOGGER.warning("Ads",
+                       std::string("Ignoring the ") + key + " entry of the configuration: not a table");
+        return json();
+    }
+    if (entry.contains("enabled") && !entry["enabled"].is_boolean()) {
+        LOGGER.warning("Ads",
+                       std::string("The ") + key + " entry's enabled is not true or false, taken as false");
+        entry["enabled"] = false;
+    }
+    return entry;
+}
+
 // A single name counts as a list of one.
 std::vector<std::string> networksOf(const json& entry) {
     std::vector<std::string> out;
@@ -190,7 +208,7 @@ void AdManagerNew::init(bool checkConsent) {
         bool explicitlyOff = flag != config.end() && flag->is_boolean() && !flag->get<bool>();
         if (noAdMarket_ && !explicitlyOff) {
             LOGGER.warning("Ads", "App configured for " + Market + ", third-party ads disabled!!!");
-            json level = entryOf(config, "levelScene"), menu = entryOf(config, "menuScene");
+            json level = screenEntry(config, "levelScene"), menu = screenEntry(config, "menuScene");
             if (enabledEntry(level)) levelSceneConfig_ = level;
             if (enabledEntry(menu)) menuSceneConfig_ = menu;
             logSlot("LevelScene", level, promo);
@@ -217,11 +235,11 @@ void AdManagerNew::init(bool checkConsent) {
         for (const auto& n : list)
             loadAdapter(n);
     // 8. The per-type entries.
-    interstitialConfig_ = entryOf(config, "interstitial");
-    rewardedConfig_ = entryOf(config, "rewarded");
-    panelConfig_ = entryOf(config, "panelView");
-    levelSceneConfig_ = entryOf(config, "levelScene");
-    menuSceneConfig_ = entryOf(config, "menuScene");
+    interstitialConfig_ = screenEntry(config, "interstitial");
+    rewardedConfig_ = screenEntry(config, "rewarded");
+    panelConfig_ = screenEntry(config, "panelView");
+    levelSceneConfig_ = screenEntry(config, "levelScene");
+    menuSceneConfig_ = screenEntry(config, "menuScene");
     // 9. The set-up, logged.
     const std::vector<std::tuple<const char*, const char*, const char*, const char*>> names = {
         {"interstitial", "interstitial", "Interstitial", "interstitial"},

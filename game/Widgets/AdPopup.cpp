@@ -279,7 +279,8 @@ void AdPopup::agree() {
 bool AdPopup::offer(platform::Group& view, std::function<void()> onClosed) {
     if (!adPrompt || !adManager || !gdpr) return false;
     const auto& config = adManager->getAdConfig();
-    bool enabled = config.is_object() && config.value("enabled", false) == true;
+    auto flag = config.is_object() ? config.find("enabled") : config.end();
+    bool enabled = config.is_object() && flag != config.end() && flag->is_boolean() && flag->get<bool>();
     if (!enabled || gdpr->have_consent() || offlineMode || Market == "amazon" || Market == "apple")
         return false;
     std::weak_ptr<AdPopup> weak = adPrompt;

@@ -306,6 +306,23 @@ TEST_F(AdsTest, AnAdThatNeverReportsItsCloseDoesNotHoldTheGame) {
     EXPECT_FALSE(ga->ignored());
 }
 
+TEST_F(AdsTest, ARemoteTableOfAnotherShapeReadsAsDisabledOrMissing) {
+    consentStore(2);
+    auto m = manager({{"enabled", true},
+                      {"interstitial", {{"enabled", "yes"}, {"network", "admob"}}},
+                      {"panelView", {{"enabled", 1}, {"network", "kidoz"}}},
+                      {"levelScene", "74"},
+                      {"menuScene", {{"enabled", true}, {"appId", 50}}}});
+    m->init(true);
+    EXPECT_TRUE(m->waterfall("interstitial").empty());
+    ASSERT_NE(m->getConfigForAdType("panelView"), nullptr);
+    EXPECT_EQ((*m->getConfigForAdType("panelView"))["enabled"], false);
+    EXPECT_EQ(m->getConfigForAdType("levelScene"), nullptr);
+    EXPECT_EQ(m->getConfigForAdType("menuScene")->value("appId", 0), 50);
+    EXPECT_EQ(m->getConfigForAdType("rewarded"), nullptr) << "missing";
+    EXPECT_TRUE(m->getConfigForAdType("somethingElse")->empty());
+}
+
 TEST_F(AdsTest, ALoadThatNeverAnswersLeavesNothingWaiting) {
     consentStore(2);
     sdk("admob").script().loadNeverAnswers = {"interstitial"};
