@@ -207,7 +207,27 @@ Texture::Texture(SurfacePtr surface, std::string key)
 
 void Texture::touch() {
     dirty_ = true;
+    opaque_ = -1;
     id_ = ++g_lastTextureId;
+}
+
+bool Texture::opaque() const {
+    if (opaque_ < 0) {
+        opaque_ = 0;
+        const SDL_Surface* s = surface_.get();
+        if (s && s->format->format == SDL_PIXELFORMAT_ARGB8888) {
+            opaque_ = 1;
+            for (int y = 0; y < s->h && opaque_; ++y) {
+                const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+                for (int x = 0; x < s->w; ++x)
+                    if ((row[x] >> 24) != 255) {
+                        opaque_ = 0;
+                        break;
+                    }
+            }
+        }
+    }
+    return opaque_ == 1;
 }
 
 int Texture::pixelWidth() const {
@@ -235,9 +255,75 @@ void Renderer::beginFrame(int w, int h) {
     targetH_ = h;
     stats_ = {};
     ++frame_;
-    // Turned pictures not drawn in the last frame are dropped.
+    // Turned and scaled pictures not drawn in the last frame are dropped.
     for (auto it = rotated_.begin(); it != rotated_.end();)
         it = it->second.lastFrame + 2 < frame_ ? rotated_.erase(it) : std::next(it);
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        if (it->second.lastFrame + 2 < frame_) {
+            scaledPixels_ -= std::int64_t(it->first.dw) * it->first.dh;
+            it = scaled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+SDL_Surface* Renderer::scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh) {
+    // Far beyond what a screen shows at once: drawn the slow way instead of kept.
+    constexpr std::int64_t kMaxPixels = 24LL << 20;
+    if (dw <= 0 || dh <= 0 || dw > 8192 || dh > 8192) return nullptr;
+    ScaledKey key{tex.id(), src.x, src.y, src.w, src.h, dw, dh};
+    auto it = scaled_.find(key);
+    if (it == scaled_.end()) {
+        if (scaledPixels_ + std::int64_t(dw) * dh > kMaxPixels) return nullptr;
+        SurfacePtr out = newSurface(dw, dh);
+        if (!out) return nullptr;
+        SDL_Rect sr = src;
+        SDL_SetSurfaceBlendMode(tex.surface(), SDL_BLENDMODE_NONE);
+        const bool ok = SDL_SoftStretchLinear(tex.surface(), &sr, out.get(), nullptr) == 0;
+        SDL_SetSurfaceBlendMode(tex.surface(), SDL_BLENDMODE_BLEND);
+        if (!ok) return nullptr;
+        scaledPixels_ += std::int64_t(dw) * dh;
+        ++stats_.scaled;
+        it = scaled_.emplace(key, Scaled{std::move(out), 0}).first;
+    }
+    it->second.lastFrame = frame_;
+    return it->second.surface.get();
+}
+
+bool Renderer::blendDirect(Texture& tex, const SDL_Rect& sr, const SDL_Rect& dst, Uint32 k, const Color& tint) {
+    SDL_Rect clip{0, 0, screenSurface_->w, screenSurface_->h};
+    if (SDL_RenderIsClipEnabled(sdl_)) {
+        SDL_Rect c;
+        SDL_RenderGetClipRect(sdl_, &c);
+        if (!SDL_IntersectRect(&clip, &c, &clip)) return true;
+    }
+    SDL_Rect visible;
+    if (!SDL_IntersectRect(&dst, &clip, &visible)) return true;
+    SDL_Surface* from = tex.surface();
+    SDL_Rect fromRect = sr;
+    if (dst.w != sr.w || dst.h != sr.h) {
+        from = scaledCopy(tex, sr, dst.w, dst.h);
+        if (!from) return false;
+        fromRect = {0, 0, dst.w, dst.h};
+    }
+    if (recording_) recordCopy(sdlTexture(tex), &sr, dst, 0, 0, tint, static_cast<std::uint8_t>(k));
+    SDL_RenderFlush(sdl_); // what SDL queued so far lies underneath
+    const bool plain = toByte(tint.r) == 255 && toByte(tint.g) == 255 && toByte(tint.b) == 255;
+    if (plain && k == 255 && tex.opaque() && blend_ == BlendMode::Normal) {
+        // Nothing shows through an opaque picture: a plain copy.
+        SDL_Rect part{fromRect.x + visible.x - dst.x, fromRect.y + visible.y - dst.y, visible.w, visible.h};
+        SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+        const bool ok = SDL_BlitSurface(from, &part, screenSurface_, &visible) == 0;
+        SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_BLEND);
+        if (ok) {
+            ++stats_.drawn;
+            return true;
+        }
+    }
+    blendUnscaled(from, fromRect, screenSurface_, dst.x, dst.y, clip, k, tint);
+    ++stats_.drawn;
+    return true;
 }
 
 SDL_Texture* Renderer::sdlTexture(Texture& tex) {
@@ -312,26 +398,17 @@ void Renderer::drawTexture(Texture& tex, const SDL_Rect* src, double x, double y
     if (turned && direct) {
         if (blitAffine(tex, src, x, y, w, h, world, alpha, tint)) return;
     }
-    if (!turned && direct && !recording_ && tex.surface()->format->format == SDL_PIXELFORMAT_ARGB8888) {
-        // Drawn at its own pixel size: our blend (exact whole-pixel placement, as SDL would place it).
+    if (!turned && direct && tex.surface()->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        // Straight into the headless screen, at its own size or from a copy kept at the drawn size; whole-
+        // pixel placement, as SDL would place it.
         SDL_Rect sr = src ? *src : SDL_Rect{0, 0, tex.pixelWidth(), tex.pixelHeight()};
         double x0 = world.a * x + world.tx, y0 = world.d * y + world.ty;
         int dx = static_cast<int>(std::lround(x0)), dy = static_cast<int>(std::lround(y0));
         int dw = static_cast<int>(std::lround(x0 + world.a * w)) - dx,
             dh = static_cast<int>(std::lround(y0 + world.d * h)) - dy;
         Uint32 k = toByte(alpha * tint.a);
-        if (dw == sr.w && dh == sr.h && k > 0) {
-            SDL_Rect clip{0, 0, screenSurface_->w, screenSurface_->h};
-            if (SDL_RenderIsClipEnabled(sdl_)) {
-                SDL_Rect c;
-                SDL_RenderGetClipRect(sdl_, &c);
-                if (!SDL_IntersectRect(&clip, &c, &clip)) return;
-            }
-            SDL_RenderFlush(sdl_);
-            blendUnscaled(tex.surface(), sr, screenSurface_, dx, dy, clip, k, tint);
-            ++stats_.drawn;
-            return;
-        }
+        if (k == 0 || dw <= 0 || dh <= 0) return;
+        if (blendDirect(tex, sr, {dx, dy, dw, dh}, k, tint)) return;
     }
     SDL_Texture* t = sdlTexture(tex);
     if (t) drawSdlTexture(t, tex.pixelWidth(), tex.pixelHeight(), src, x, y, w, h, world, alpha, tint);
@@ -561,8 +638,10 @@ void Renderer::tileBox(Texture& tex, double x, double y, double w, double h, dou
         ++stats_.skipped;
         return;
     }
-    SDL_Texture* t = sdlTexture(tex);
-    if (!t) return;
+    const bool direct = screenSurface_ && targets_.empty() && tex.surface() && blend_ == BlendMode::Normal &&
+                        tex.surface()->format->format == SDL_PIXELFORMAT_ARGB8888 && m.a > 0 && m.d > 0;
+    SDL_Texture* t = direct && !recording_ ? nullptr : sdlTexture(tex);
+    if (!t && !direct) return;
     double bx0 = m.a * x + m.tx, bx1 = m.a * (x + w) + m.tx;
     double by0 = m.d * y + m.ty, by1 = m.d * (y + h) + m.ty;
     SDL_Rect clip{static_cast<int>(std::lround(std::min(bx0, bx1))),
@@ -580,9 +659,13 @@ void Renderer::tileBox(Texture& tex, double x, double y, double w, double h, dou
     double pw = std::abs(m.a * copyW), ph = std::abs(m.d * copyH);
     double ox = m.a * originX + m.tx, oy = m.d * originY + m.ty;
     double i0 = std::floor((clip.x - ox) / pw), j0 = std::floor((clip.y - oy) / ph);
-    SDL_SetTextureBlendMode(t, sdlBlend(blend_));
-    SDL_SetTextureAlphaMod(t, toByte(alpha * tint.a));
-    SDL_SetTextureColorMod(t, toByte(tint.r), toByte(tint.g), toByte(tint.b));
+    const Uint32 k = toByte(alpha * tint.a);
+    if (t) {
+        SDL_SetTextureBlendMode(t, sdlBlend(blend_));
+        SDL_SetTextureAlphaMod(t, k);
+        SDL_SetTextureColorMod(t, toByte(tint.r), toByte(tint.g), toByte(tint.b));
+    }
+    const SDL_Rect whole{0, 0, tex.pixelWidth(), tex.pixelHeight()};
     for (double j = j0; oy + j * ph < clip.y + clip.h; ++j) {
         int ty0 = static_cast<int>(std::lround(oy + j * ph)),
             ty1 = static_cast<int>(std::lround(oy + (j + 1) * ph));
@@ -590,9 +673,15 @@ void Renderer::tileBox(Texture& tex, double x, double y, double w, double h, dou
             int tx0 = static_cast<int>(std::lround(ox + i * pw));
             int tx1 = static_cast<int>(std::lround(ox + (i + 1) * pw));
             SDL_Rect dst{tx0, ty0, tx1 - tx0, ty1 - ty0};
-            if (dst.w > 0 && dst.h > 0) {
+            if (dst.w > 0 && dst.h > 0 && k > 0) {
+                if (direct && blendDirect(tex, whole, dst, k, tint)) continue;
+                if (!t) t = sdlTexture(tex);
+                if (!t) continue;
+                SDL_SetTextureBlendMode(t, sdlBlend(blend_));
+                SDL_SetTextureAlphaMod(t, k);
+                SDL_SetTextureColorMod(t, toByte(tint.r), toByte(tint.g), toByte(tint.b));
                 SDL_RenderCopy(sdl_, t, nullptr, &dst);
-                if (recording_) recordCopy(t, nullptr, dst, 0, 0, tint, toByte(alpha * tint.a));
+                if (recording_) recordCopy(t, nullptr, dst, 0, 0, tint, k);
             }
             ++stats_.drawn;
         }

@@ -67,6 +67,8 @@ class Texture {
     void touch();
     /// A number no other picture (nor this one before its last change) has had.
     std::uint64_t id() const { return id_; }
+    /// True when every pixel is fully opaque (worked out once per change).
+    bool opaque() const;
 
   private:
     friend class Renderer;
@@ -76,6 +78,7 @@ class Texture {
     bool dirty_ = true;
     bool uploadFailed_ = false; ///< told once, not every frame
     std::uint64_t id_ = 0;
+    mutable int opaque_ = -1; ///< -1 not yet known
 };
 
 /// Draws into the current target (the screen or a snapshot) for `DisplayObject::draw`. World transforms
@@ -125,6 +128,8 @@ class Renderer {
     struct Stats {
         int drawn = 0;   ///< textures and boxes drawn
         int skipped = 0; ///< objects skipped as off the target
+        int scaled = 0;  ///< pictures scaled anew for the size they are drawn at
+        int rastered = 0; ///< shapes (or shape tiles) rasterised
     };
     /// The counters of the current frame.
     Stats& stats() { return stats_; }
@@ -178,6 +183,21 @@ class Renderer {
         std::uint64_t lastFrame = 0;
     };
     std::map<RotatedKey, Rotated> rotated_;
+    // Pictures drawn scaled on the headless screen, each scaled once to the size it is drawn at and kept
+    // while that size is in use: a track's many tiles of one picture then cost one stretch in all.
+    struct ScaledKey {
+        std::uint64_t texture;
+        int sx, sy, sw, sh, dw, dh;
+        auto operator<=>(const ScaledKey&) const = default;
+    };
+    struct Scaled {
+        SurfacePtr surface;
+        std::uint64_t lastFrame = 0;
+    };
+    SDL_Surface* scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh);
+    bool blendDirect(Texture& tex, const SDL_Rect& src, const SDL_Rect& dst, Uint32 k, const Color& tint);
+    std::map<ScaledKey, Scaled> scaled_;
+    std::int64_t scaledPixels_ = 0;
     std::uint64_t frame_ = 0;
 };
 

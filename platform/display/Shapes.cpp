@@ -1,5 +1,6 @@
 #include "platform/display/Shapes.hpp"
 
+#include "platform/display/Display.hpp"
 #include "platform/display/Image.hpp"
 
 #include <SDL.h>
@@ -15,7 +16,7 @@ namespace {
 constexpr double kMaxRasterSide = 4096;
 // Past this many pixels a shape is drawn in tiles of this side, only around the part in view.
 constexpr double kMaxWholeArea = 2048.0 * 2048.0;
-constexpr double kTileSide = 512;
+constexpr double kTileSide = 256;
 
 struct CairoSurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
@@ -193,6 +194,7 @@ bool ShapeObject::rasterise(double sx, double sy, const Box& region) const {
     rasterSx_ = sx;
     rasterSy_ = sy;
     ++rasterCount_;
+    if (auto* r = display().renderer()) ++r->stats().rastered;
     return true;
 }
 
@@ -228,17 +230,22 @@ void ShapeObject::draw(Renderer& r, const Affine& world, double alpha) const {
     double sx = std::hypot(world.a, world.b), sy = std::hypot(world.c, world.d);
     if (sx <= 0 || sy <= 0) return;
     Box whole{g.x0 - m + 1 - 1 / sx, g.y0 - m + 1 - 1 / sy, g.x1 + m - 1 + 1 / sx, g.y1 + m - 1 + 1 / sy};
-    // Keep the raster while the scale stays within about 15% of it, so a slow zoom does not redraw it
-    // every frame; the texture is stretched in between.
-    bool scaleOk = rasterSx_ > 0 && sx / rasterSx_ > 0.87 && sx / rasterSx_ < 1.15 && sy / rasterSy_ > 0.87 &&
-                   sy / rasterSy_ < 1.15;
+    // Keep the raster while the scale stays within about 15% above it or down to half of it, so a zoom
+    // does not redraw it every frame (a race zooms all the time); the texture is stretched in between. A
+    // shape that grew past its raster is drawn again with room to grow further, so a zoom that goes on
+    // redraws it only now and then.
+    auto within = [](double now, double raster) { return raster > 0 && now / raster > 0.5 && now / raster < 1.15; };
+    bool scaleOk = within(sx, rasterSx_) && within(sy, rasterSy_);
     bool same = scaleOk && rasterRevision_ == revision_ && rasterFill_ == fill && rasterStroke_ == stroke &&
                 rasterStrokeWidth_ == strokeWidth;
     if (!same) {
+        const bool grew = rasterSx_ > 0 && (sx / rasterSx_ >= 1.15 || sy / rasterSy_ >= 1.15) &&
+                          rasterRevision_ == revision_;
+        const double room = grew ? 1.3 : 1;
         raster_.reset();
         tiles_.clear();
-        rasterSx_ = sx;
-        rasterSy_ = sy;
+        rasterSx_ = sx * room;
+        rasterSy_ = sy * room;
         rasterRevision_ = revision_;
         rasterFill_ = fill;
         rasterStroke_ = stroke;
@@ -286,6 +293,24 @@ void ShapeObject::draw(Renderer& r, const Affine& world, double alpha) const {
                 it = tiles_.end() - 1;
             }
             r.drawTexture(*it->texture, nullptr, it->x, it->y, it->w, it->h, world, alpha);
+        }
+    // One tile just outside the view is made ahead of the scroll each frame, so tiles coming into view
+    // are mostly ready instead of all being drawn in the frame they appear.
+    auto missing = [&](int i, int j) {
+        return std::none_of(tiles_.begin(), tiles_.end(), [&](const Tile& t) { return t.i == i && t.j == j; });
+    };
+    const int lastI = static_cast<int>(std::floor((whole.x1 - whole.x0) / tileW));
+    const int lastJ = static_cast<int>(std::floor((whole.y1 - whole.y0) / tileH));
+    bool madeAhead = false;
+    for (int j = j0; j <= j1 && !madeAhead; ++j)
+        for (int i : {i1 + 1, i0 - 1}) {
+            if (i < 0 || i > lastI || j < 0 || j > lastJ || !missing(i, j)) continue;
+            Box part{whole.x0 + i * tileW - ox, whole.y0 + j * tileH - oy,
+                     std::min(whole.x1, whole.x0 + (i + 1) * tileW + ox),
+                     std::min(whole.y1, whole.y0 + (j + 1) * tileH + oy)};
+            if (rasterise(rasterSx_, rasterSy_, part)) tiles_.push_back({i, j, raster_, boxX_, boxY_, boxW_, boxH_});
+            madeAhead = true;
+            break;
         }
     tiles_.erase(std::remove_if(tiles_.begin(), tiles_.end(),
                                 [&](const Tile& t) {

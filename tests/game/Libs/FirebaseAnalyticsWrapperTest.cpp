@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -16,7 +17,8 @@ struct Firebase : ::testing::Test {
     std::vector<std::string> lines;
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
-              ("brummo_fb_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("brummo_fb_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         platform::fs::setDataDir(dir);
         resetGlobals();

@@ -1,6 +1,6 @@
 // The six cars of the catalogue as the car picture draws them, on the headless software screen: each
 // body and each wheel is drawn where the picture puts it. The screenshot stays in the temporary
-// folder ("brummo_cars.png") for a person to look at.
+// folder (("brummo_cars_" + std::to_string(::getpid()) + ".png")) for a person to look at.
 #include "Configs/CarConfig.hpp"
 #include "Configs/CarPicture.hpp"
 #include "game/Classes/GameTestEnv.hpp"
@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST_F(CarPictures, EveryCarIsDrawnWithItsBodyAndWheels) {
         g->y = 90 + 150 * ((i - 1) / 3);
         spots.push_back({g->x, g->y});
     }
-    const auto file = std::filesystem::temp_directory_path() / "brummo_cars.png";
+    const auto file = std::filesystem::temp_directory_path() / ("brummo_cars_" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(display.saveScreenshot(file.string()));
     // The share of drawn (not white) pixels in a box of content units centred at (x, y).
     auto drawn = [&](double x, double y, double w, double h) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <ostream>
 #include <string>
 
@@ -39,7 +40,7 @@ class ThemeStarts : public ::testing::TestWithParam<ThemeStart> {
 
 TEST_P(ThemeStarts, TheLevelStartsWithItsPicturesOnScreen) {
     const ThemeStart& t = GetParam();
-    const fs::path shot = fs::temp_directory_path() / ("brummo_theme_" + std::string(t.theme) + ".png");
+    const fs::path shot = fs::temp_directory_path() / ("brummo_theme_" + std::string(t.theme) + "_" + std::to_string(::getpid()) + ".png");
     fs::remove(shot);
     const e2e::GameRun run = e2e::runGame(
         "--simulator --screen 960x640 --scene Scenes.GameScene --params "

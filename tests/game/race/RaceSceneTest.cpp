@@ -29,6 +29,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 using namespace game;
@@ -109,8 +110,10 @@ struct RaceScene : ::testing::Test {
         resetGlobals();
         Manager::resetModule();
         resetCarModule();
+        // Named by test and process, so that suites running side by side never share a folder.
         dir = std::filesystem::temp_directory_path() /
-              ("brummo_race_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("brummo_race_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         platform::fs::setDataDir(dir);
         LOGGER.setConsole([this](std::string_view l) { lines.emplace_back(l); });

@@ -483,17 +483,17 @@ TEST_F(DisplayTest, HugeShapesAreDrawnAroundThePartInView) {
     EXPECT_EQ(tileAt(17), rgb(255, 255, 255));
     strip->x -= 5; // half a tile: still inside what was drawn
     display().render();
-    EXPECT_EQ(strip->rasterCount(), 1);
+    EXPECT_EQ(strip->rasterCount(), 2); // the tile in view and the next one, made ahead of the scroll
     EXPECT_EQ(tileAt(12), rgb(255, 255, 255));
-    strip->x -= 445; // the view spans the first two tiles: the pattern runs on across their edge at 512
+    strip->x -= 445; // the view spans the second and third tiles: the pattern runs on across their edge at 512
     display().render();
-    EXPECT_EQ(strip->rasterCount(), 2);
+    EXPECT_EQ(strip->rasterCount(), 4);
     EXPECT_EQ(tileAt(59), rgb(255, 255, 255)); // 509.5
     EXPECT_EQ(tileAt(62), rgb(255, 0, 255));   // 512.5
     EXPECT_EQ(tileAt(61), rgb(255, 0, 255));   // 511.5, across the seam
     strip->x -= 6560;                          // far along: new tiles around the new view, the tiles continue
     display().render();
-    EXPECT_EQ(strip->rasterCount(), 3);
+    EXPECT_EQ(strip->rasterCount(), 6);
     EXPECT_EQ(tileAt(12), rgb(255, 0, 255));
     EXPECT_EQ(tileAt(17), rgb(255, 255, 255));
 }
