@@ -38,7 +38,7 @@ std::optional<std::string> AdMobAdManager::unitId(const std::string& type) const
     return std::nullopt;
 }
 
-void AdMobAdManager::closed(const std::string& type) {
+void AdMobAdManager::closed(const std::string& type, bool showFailed) {
     stopWatchingClose();
     muteAnalytics(false);
     if (type == "interstitial") {
@@ -50,7 +50,8 @@ void AdMobAdManager::closed(const std::string& type) {
     }
     if (callback_) {
         if (type == "rewardedVideo") {
-            bool skipped = didSkipReward_;
+            // A video that never came on screen was not skipped: the screen goes on as without an ad.
+            bool skipped = didSkipReward_ && !showFailed;
             didSkipReward_ = true;
             runCallback(skipped);
         } else {
@@ -80,7 +81,7 @@ void AdMobAdManager::onEvent(const platform::ads::AdEvent& e) {
     } else if (e.phase == "failed" && shown_ && *shown_ == type) {
         // The show itself failed: nothing is on screen, so the app is back at once.
         LOGGER.warning("Ads", "Admob: show of " + type + " failed");
-        closed(type);
+        closed(type, true);
     } else if (e.phase == "loaded" && !e.isError) {
         if (type == "interstitial") interstitialAvailable_ = true;
         if (type == "rewardedVideo") rewardedVideoAvailable_ = true;

@@ -28,7 +28,7 @@ class AdMobAdManager : public AdNetworkAdapter {
 
   private:
     void onEvent(const platform::ads::AdEvent& e);
-    void closed(const std::string& type);
+    void closed(const std::string& type, bool showFailed = false);
     std::optional<std::string> unitId(const std::string& type) const;
 
     platform::ads::AdSdk& sdk_;

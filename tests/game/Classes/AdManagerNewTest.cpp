@@ -295,15 +295,19 @@ TEST_F(AdsTest, AnAdThatNeverReportsItsCloseDoesNotHoldTheGame) {
     EXPECT_FALSE(ga->ignored());
     EXPECT_TRUE(logged("no close reported for interstitial"));
 
-    // A show that fails gives the app back at once.
+    // A show that fails gives the app back at once, a rewarded video as one not skipped.
     runFor(1000);
-    ASSERT_EQ(m->getNetwork("interstitial"), "admob");
     sdk("admob").script().showFails = true;
-    m->setCallback("admob", [&heard](std::optional<bool>) { ++heard; });
-    m->show("interstitial");
-    runFor(100);
-    EXPECT_EQ(heard, 2);
-    EXPECT_FALSE(ga->ignored());
+    for (const char* type : {"interstitial", "rewardedVideo"}) {
+        ASSERT_EQ(m->getNetwork(type), "admob") << type;
+        m->setCallback("admob",
+                       [&heard](std::optional<bool> a) { heard += a == std::optional<bool>(false); });
+        m->show(type);
+        EXPECT_TRUE(ga->ignored());
+        runFor(100);
+        EXPECT_FALSE(ga->ignored()) << type;
+    }
+    EXPECT_EQ(heard, 3);
 }
 
 TEST_F(AdsTest, ARemoteTableOfAnotherShapeReadsAsDisabledOrMissing) {
