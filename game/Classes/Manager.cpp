@@ -6,10 +6,13 @@
 #include "Classes/LeaderboardIdentity.hpp"
 #include "Classes/Race/GhostStore.hpp"
 #include "Classes/Race/PlatformTimers.hpp"
+#include "Classes/Race/RaceContext.hpp"
+#include "Classes/Race/RaceHud.hpp"
 #include "Classes/Race/RaceLineup.hpp"
 #include "Classes/Race/RaceMap.hpp"
 #include "Classes/Race/RaceNumbers.hpp"
 #include "Classes/Race/RaceReports.hpp"
+#include "Classes/Race/RaceSounds.hpp"
 #include "Classes/Translation.hpp"
 #include "Classes/Utils.hpp"
 #include "Classes/car.hpp"
@@ -86,7 +89,41 @@ class GlobalStore : public race::RaceStore {
     std::string appId_, level_, car_, driver_;
 };
 
-struct Race {
+Services& services() {
+    static Services s;
+    return s;
+}
+// Outliving races: the interstitial's schedule and the restarts since the last quit.
+race::AdSchedule& adSchedule() {
+    static race::AdSchedule a(EngineConfig.adDelay);
+    return a;
+}
+int& restarts() {
+    static int n = 0;
+    return n;
+}
+
+void logMapError(const std::string& path, const std::string& error, const std::string& decoded) {
+    LOGGER.log("Game", "mapData error:\n\t" + path + "\n\t" + error + "\n\t" + decoded + "\n");
+}
+
+} // namespace
+
+class Race {
+  public:
+    Race() { current() = this; }
+    ~Race() {
+        if (current() == this) current() = nullptr;
+    }
+    Race(const Race&) = delete;
+    Race& operator=(const Race&) = delete;
+
+    /// The race on screen (the last one built that is still alive).
+    static Race*& current() {
+        static Race* r = nullptr;
+        return r;
+    }
+
     json sceneParams;
     std::string appId;
     bool isBundled = false;
@@ -98,6 +135,8 @@ struct Race {
 
     platform::Scene* scene = nullptr;
     platform::Group* sceneGroup = nullptr;
+    // First in, last out: the world's bodies and their handlers point into the context.
+    race::RaceContext context;
     std::unique_ptr<ph::World> world;
     std::unique_ptr<race::PlatformTimers> timers;
     std::unique_ptr<race::RaceMap> map;
@@ -109,115 +148,26 @@ struct Race {
     std::unique_ptr<car> player;
     double xStart = 0, yStart = 0;
     race::MapPos mapStart;
+    std::shared_ptr<platform::DisplayObject> startPoint, finishPoint;
+    std::size_t playerLayer = 0;
     std::shared_ptr<controller> controls;
     std::shared_ptr<finish::FinishObject> finishLine;
-
-    std::shared_ptr<platform::Group> groupUI;
-    std::shared_ptr<platform::ImageObject> pauseBtn;
-    std::shared_ptr<platform::TextObject> myTimerHeading, myTimer, myBestHeading, bestTimer;
-    bool pauseEnabled = false;
+    std::unique_ptr<race::RaceHud> hud;
 
     std::unique_ptr<GlobalStore> store;
+    std::unique_ptr<race::RaceHooks> hooks;
     std::unique_ptr<race::RaceSession> session;
     platform::ListenerHandle frameListener;
-    platform::TimerHandle graceTimer;
-    std::map<std::string, int> surfaceChannels;
 };
 
-std::unique_ptr<Race>& current() {
-    static std::unique_ptr<Race> r;
-    return r;
-}
-Sounds& soundTable() {
-    static Sounds s;
-    return s;
-}
-Services& services() {
-    static Services s;
-    return s;
-}
-// Module-wide, outliving races.
-race::AdSchedule& adSchedule() {
-    static race::AdSchedule a(EngineConfig.adDelay);
-    return a;
-}
-int& restarts() {
-    static int n = 0;
-    return n;
-}
-bool& failed() {
-    static bool f = false;
-    return f;
-}
-bool& ghostFolderChecked() {
-    static bool b = false;
-    return b;
+void RaceDeleter::operator()(Race* race) const {
+    delete race;
 }
 
-void logMapError(const std::string& path, const std::string& error, const std::string& decoded) {
-    LOGGER.log("Game", "mapData error:\n\t" + path + "\n\t" + error + "\n\t" + decoded + "\n");
-}
+namespace {
 
-void playOnFreeChannel(const platform::Sound& s, int from) {
-    if (!s || !soundSetting) return;
-    const int ch = platform::audio().findFreeChannel(from);
-    if (ch) platform::audio().play(s, ch);
-}
-
-void installCarSounds() {
-    CarSounds cs;
-    cs.playEngine = [] { platform::audio().play(soundTable().engineSound, 5, -1); };
-    cs.stopEngine = [] { platform::audio().stop(5); };
-    cs.setEnginePitch = [](double pitch) { platform::audio().setPitch(5, static_cast<float>(pitch)); };
-    cs.playJump = [] { playOnFreeChannel(soundTable().jump, 6); };
-    cs.playSurface = [](const std::string& terrain, double volume) {
-        Race* r = current().get();
-        if (!r) return;
-        auto& audio = platform::audio();
-        auto it = r->surfaceChannels.find(terrain);
-        if (it == r->surfaceChannels.end()) {
-            const int ch = audio.findFreeChannel(3);
-            if (!ch) return;
-            it = r->surfaceChannels.emplace(terrain, ch).first;
-        }
-        const Sounds& s = soundTable();
-        const platform::Sound& sound = terrain == "mud" ? s.mud : terrain == "water" ? s.water : s.snow;
-        if (!audio.isBusy(it->second))
-            audio.play(sound, it->second, -1);
-        else
-            audio.setVolume(it->second, static_cast<float>(volume));
-    };
-    cs.stopSurfaces = [] {
-        Race* r = current().get();
-        if (!r) return;
-        for (auto& [terrain, ch] : r->surfaceChannels) {
-            if (platform::audio().isBusy(ch)) platform::audio().stop(ch);
-            platform::audio().setVolume(ch, 1);
-        }
-        r->surfaceChannels.clear();
-    };
-    setCarSounds(std::move(cs));
-}
-
-std::shared_ptr<platform::TextObject> hudText(platform::Group* parent, const std::string& text, double x,
-                                              double y, platform::TextAlign align, double grey) {
-    platform::TextOptions o;
-    o.parent = parent;
-    o.text = text;
-    o.font = "RobotoMono-Regular";
-    o.fontSize = 12;
-    o.align = align;
-    auto t = platform::newText(o);
-    // Right-aligned texts end at x, left-aligned ones start there.
-    t->anchorX = align == platform::TextAlign::Right ? 1 : 0;
-    t->x = x;
-    t->y = y;
-    t->setFillColor(grey);
-    return t;
-}
-
-void setPauseEnabled(bool on) {
-    if (Race* r = current().get()) r->pauseEnabled = on;
+Race* current() {
+    return Race::current();
 }
 
 void showPauseOverlay() {
@@ -229,52 +179,8 @@ void showPauseOverlay() {
     platform::sceneManager().showOverlay("Scenes.MenuOverlay", o);
 }
 
-void celebrate(int bonus) {
-    Race* r = current().get();
-    if (!r || !r->groupUI) return;
-    auto banner = platform::newGroup(r->groupUI.get());
-    banner->x = r->contentW / 2;
-    banner->y = -45;
-    auto rect = platform::newRoundedRect(banner.get(), 0, 0, 220, 50, 10);
-    rect->setStrokeColor(0.5);
-    rect->strokeWidth = 2;
-    platform::TextOptions o;
-    o.parent = banner.get();
-    o.text = Translation::getString(149);
-    o.font = "DoodleRound";
-    o.fontSize = 16;
-    o.align = platform::TextAlign::Center;
-    o.y = -10;
-    auto text = platform::newText(o);
-    text->setFillColor(0);
-    // As wide as the wider of its text and its row of gems, with a margin on each side.
-    rect->setWidth(std::max(text->width(), bonus * 16.0) + 20);
-    for (int i = 0; i < bonus; ++i) {
-        auto gem = platform::newImageRect(banner.get(), "Resource/Images/Tiles/gemBlueStroked.png", 16, 16);
-        gem->x = (i - (bonus - 1) / 2.0) * 16;
-        gem->y = 10;
-    }
-    platform::TransitionParams slide;
-    slide.values = {{platform::Property::Y, r->bestTimer->y + 95}};
-    slide.time = 1000;
-    slide.easing = platform::easing::inOutBack;
-    platform::transitions().to(banner, slide);
-    for (auto& t : {r->myBestHeading, r->bestTimer}) {
-        const double grow = (t->fontSize() + 5) / t->fontSize();
-        platform::TransitionParams g;
-        g.values = {{platform::Property::XScale, grow}, {platform::Property::YScale, grow}};
-        g.time = 100;
-        g.easing = platform::easing::inOutBack;
-        platform::transitions().to(t, g);
-        t->setFillColor(0);
-    }
-    r->scene->own(platform::timers().performWithDelay(
-        1500, [](const platform::TimerEvent&) { updateGemCounter(true); }));
-    playOnFreeChannel(platform::audio().loadSound("Resource/Sounds/star_tadaa.mp3"), 2);
-}
-
 void handOver(const race::RaceResult& result) {
-    Race* r = current().get();
+    Race* r = current();
     if (r && r->world) r->world->pause();
     std::string order;
     for (const auto& e : result.winningOrder)
@@ -295,72 +201,78 @@ void placeBackground(Race& r, double y, double textureOffset) {
     r.parallax->fill.x = -textureOffset; // the backdrop drifts left as the car goes right
 }
 
-race::RaceHooks makeHooks(Race& r) {
-    race::RaceHooks h;
-    h.placeMap = [&r](double scale, double x, double y) {
-        r.mapGroup->xScale = r.mapGroup->yScale = scale;
-        r.mapGroup->x = x;
-        r.mapGroup->y = y;
-    };
-    h.placeBackground = [&r](double y, double offset) { placeBackground(r, y, offset); };
-    h.showTime = [&r](double ms) { r.myTimer->setText(getTimerString(ms)); };
-    h.showBestTime = [&r](double ms) { r.bestTimer->setText(getTimerString(ms)); };
-    h.toast = [](int id) {
+// What the race does to the scene around it.
+class SceneHooks : public race::RaceHooks {
+  public:
+    explicit SceneHooks(Race& r) : r_(r) {}
+    void placeMap(double scale, double x, double y) override {
+        r_.mapGroup->xScale = r_.mapGroup->yScale = scale;
+        r_.mapGroup->x = x;
+        r_.mapGroup->y = y;
+    }
+    void placeBackground(double y, double offset) override { Manager::placeBackground(r_, y, offset); }
+    void showTime(double ms) override { r_.hud->showTime(ms); }
+    void showBestTime(double ms) override { r_.hud->showBestTime(ms); }
+    void toast(int id) override {
         auto t = toastMessagingService::createMessage(Translation::getString(id));
         if (t) t->showDialogue();
-    };
-    h.enablePause = setPauseEnabled;
-    h.ghostStart = [&r] {
-        if (r.ghost) r.ghost->start();
-    };
-    h.ghostStop = [&r] {
-        if (r.ghost) r.ghost->stop();
-    };
-    h.pauseWorld = [&r](bool paused) {
+    }
+    void enablePause(bool on) override { r_.hud->setPauseEnabled(on); }
+    void ghostStart() override {
+        if (r_.ghost) r_.ghost->start();
+    }
+    void ghostStop() override {
+        if (r_.ghost) r_.ghost->stop();
+    }
+    void pauseWorld(bool paused) override {
         if (paused) {
-            r.world->pause();
+            r_.world->pause();
             platform::transitions().pauseAll();
             platform::timers().pause("flip");
         } else {
-            r.world->resume();
+            r_.world->resume();
             platform::transitions().resumeAll();
             platform::timers().resume("flip");
         }
-    };
-    h.stopObstacles = [] {
-        obstacles::stopPhysics();
+    }
+    void stopObstacles() override {
+        obstacles::stopPhysics(r_.context);
         platform::transitions().cancel("obstacles");
-    };
-    h.cancelFlipTimers = [] { platform::timers().cancel("flip"); };
-    h.celebrate = celebrate;
-    h.playCarSound = [] { playOnFreeChannel(soundTable().carSound, 2); };
-    h.save = [] { UserData::save(); };
-    h.submitHighscore = [](const std::string& url) {
+    }
+    void cancelFlipTimers() override { platform::timers().cancel("flip"); }
+    void celebrate(int bonus) override { r_.hud->celebrate(bonus, *r_.scene); }
+    void playCarSound() override {
+        race::playOnFreeChannel(r_.context.sounds.carSound, race::Channel::Effects);
+    }
+    void save() override { UserData::save(); }
+    void submitHighscore(const std::string& url) override {
         if (services().submitData)
             services().submitData(url);
         else
             sendHighscoreRequest(url);
-    };
-    h.sendStats = [](const std::string& url) {
+    }
+    void sendStats(const std::string& url) override {
         if (services().sendStats)
             services().sendStats(url);
         else
             race::sendStatsRequest(url);
-    };
-    h.levelUp = [](int level) {
+    }
+    void levelUp(int level) override {
         firebaseAnalytics().logEvent("level_up", json{{"level", level}});
         firebaseAnalytics().setUserProperties("user_level", level);
-    };
-    h.earnGems = [](int value) {
+    }
+    void earnGems(int value) override {
         firebaseAnalytics().logEvent("earn_virtual_currency",
                                      json{{"virtual_currency_name", "smallGem"}, {"value", value}});
-    };
-    h.handOver = handOver;
-    h.log = [](int level, const std::string& tag, const std::string& text) {
-        LOGGER.at(static_cast<LogLevel>(level), tag, text);
-    };
-    return h;
-}
+    }
+    void handOver(const race::RaceResult& result) override { Manager::handOver(result); }
+    void log(LogLevel level, const std::string& tag, const std::string& text) override {
+        LOGGER.at(level, tag, text);
+    }
+
+  private:
+    Race& r_;
+};
 
 void adTimer() {
     const double now = platform::clock().nowMs();
@@ -374,20 +286,6 @@ void adTimer() {
         else if (adManager)
             adManager->show("interstitial");
     }
-}
-
-void loadSounds(const CarEntry& e) {
-    // All loaded whole: the platform's streams are the one music track, which takes no pitch and
-    // would stop the engine loop at the first jump.
-    auto& a = platform::audio();
-    Sounds& s = soundTable();
-    const std::string dir = "Resource/Sounds/";
-    s.coin = a.loadSound(dir + "coin.mp3");
-    s.redcoin = a.loadSound(dir + "redcoin.mp3");
-    s.jump = a.loadSound(dir + e.jumpSound);
-    s.engineSound = a.loadSound(dir + e.engineSound);
-    s.carSound = a.loadSound(dir + e.carSound);
-    s.mud = s.water = s.snow = a.loadSound(dir + "water.mp3");
 }
 
 // Params of the wrong type read as absent: the race then refuses the pack with a clear line.
@@ -417,59 +315,9 @@ std::optional<json> readLevel(const std::string& path, bool bundled) {
     return level;
 }
 
-} // namespace
+// The steps of a race's set-up, in order; each false ends it (with its own log line).
 
-void setServices(Services s) {
-    services() = std::move(s);
-}
-const Sounds& sounds() {
-    return soundTable();
-}
-ph::World* world() {
-    return current() ? current()->world.get() : nullptr;
-}
-race::RaceSession* session() {
-    return current() ? current()->session.get() : nullptr;
-}
-bool buildFailed() {
-    return failed();
-}
-ghostCar* ghost() {
-    return current() ? current()->ghost.get() : nullptr;
-}
-car* playerCar() {
-    return current() ? current()->player.get() : nullptr;
-}
-int restartCounter() {
-    return restarts();
-}
-
-void resetModule() {
-    current().reset();
-    restarts() = 0;
-    failed() = false;
-    adSchedule() = race::AdSchedule(EngineConfig.adDelay);
-    soundTable() = Sounds{};
-}
-
-bool onCreateScene(const CreateParams& params) {
-    failed() = true;
-    // 1. A fresh display for this race.
-    if (Race* old = current().get(); old && old->groupUI) old->groupUI->removeSelf();
-    current().reset();
-    auto owned = std::make_unique<Race>();
-    Race& r = *owned;
-    r.groupUI = platform::newGroup();
-    r.scene = params.scene;
-    r.sceneGroup = params.group;
-    r.contentW = platform::display().contentWidth();
-    r.contentH = platform::display().contentHeight();
-    if (!ghostFolderChecked()) ghostFolderChecked() = race::ensureGhostFolder();
-
-    // 2. The timed interstitial.
-    adTimer();
-
-    // 3. Params.
+bool readParams(Race& r, const CreateParams& params) {
     r.sceneParams = params.sceneParams ? *params.sceneParams : json::object();
     r.appId = textParam(r.sceneParams, "appID");
     r.isBundled = flagParam(r.sceneParams, "isBundled");
@@ -480,23 +328,28 @@ bool onCreateScene(const CreateParams& params) {
     LOGGER.debug("Game", "Map Index: " + std::to_string(r.currentMap));
     LOGGER.debug("Game", "Car Index: " + std::to_string(r.currentCar));
     LOGGER.debug("Game", std::string("Autodrive Enabled: ") + (r.autodrive ? "true" : "false"));
-    const CarEntry* playerEntry = CarConfig.car(r.currentCar);
-    if (!playerEntry || !CarConfig.driver(r.currentDriver) || !isSafeName(r.appId)) {
+    if (!CarConfig.car(r.currentCar) || !CarConfig.driver(r.currentDriver) || !isSafeName(r.appId)) {
         LOGGER.error("Game", "Cannot race pack", r.appId, "car", r.currentCar, "driver", r.currentDriver);
         return false;
     }
+    return true;
+}
 
-    // 4., 5. Sounds; the engine loop's pitch until the first race frame.
-    loadSounds(*playerEntry);
-    installCarSounds();
-    platform::audio().setPitch(5, 0);
+void loadRaceSounds(Race& r) {
+    r.context.sounds = race::loadSounds(*CarConfig.car(r.currentCar));
+    r.context.carSounds = race::carSoundsFor(r.context);
+    // The engine loop's pitch until the first race frame.
+    platform::audio().setPitch(race::channelNumber(race::Channel::Engine), 0);
+}
 
-    // 6. Physics.
+void makeWorld(Race& r) {
     r.world = std::make_unique<ph::World>(0, 30);
     r.timers = std::make_unique<race::PlatformTimers>(platform::timers(), platform::clock());
-    ph::World* w = r.world.get();
+    r.context.world = r.world.get();
+    r.context.timers = r.timers.get();
+}
 
-    // 7., 8. The level map.
+bool loadMap(Race& r) {
     const std::string path = "Resource/" + r.appId + "/Levels/world" + std::to_string(levelId) + ".json";
     std::optional<json> level = readLevel(path, r.isBundled);
     if (!level) return false;
@@ -504,7 +357,7 @@ bool onCreateScene(const CreateParams& params) {
         logMapError(path, "no level-map loader is installed", "nil");
         return false;
     }
-    race::MapLoad load = race::mapLoader()(*level, "Resource", r.appId, *w);
+    race::MapLoad load = race::mapLoader()(*level, "Resource", r.appId, *r.world);
     if (!load.map) {
         logMapError(path, load.error, "table");
         return false;
@@ -512,55 +365,73 @@ bool onCreateScene(const CreateParams& params) {
     r.map = std::move(load.map);
     r.mapGroup = r.map->group();
     r.theme = r.map->theme();
-    const double S = EngineConfig.scale;
-    r.mapGroup->xScale = r.mapGroup->yScale = S;
+    r.mapGroup->xScale = r.mapGroup->yScale = EngineConfig.scale;
     r.groundOffsetY = r.map->groundMinY();
     r.groundMaxY = r.map->groundMaxY() - r.map->groundMinY();
-    auto start = r.map->findObject("Car Start");
-    auto finishObj = r.map->findObject("finish");
+    r.startPoint = r.map->findObject("Car Start");
+    r.finishPoint = r.map->findObject("finish");
     auto playerIndex = r.map->findLayerChildIndex("Player");
-    if (!start || !finishObj || !playerIndex) {
+    if (!r.startPoint || !r.finishPoint || !playerIndex) {
         logMapError(path, "the level lacks \"Car Start\", \"finish\" or the \"Player\" layer", "table");
         return false;
     }
+    r.playerLayer = *playerIndex;
+    return true;
+}
 
-    // 9., 10. Background, then the map in front of it.
+// The backdrop, then the map in front of it.
+void placeScenery(Race& r) {
     const double bgH = r.contentH + 20;
-    r.parallax = platform::newRect(params.group, r.contentW / 2, r.contentH + 20 - bgH / 2, r.contentW, bgH);
+    r.parallax = platform::newRect(r.sceneGroup, r.contentW / 2, r.contentH + 20 - bgH / 2, r.contentW, bgH);
     r.parallaxYStart = r.parallax->y;
     r.parallax->setFillImage("Resource/Images/Tiles/Themes/" + r.theme + "/parallax.png",
                              platform::BaseDir::Resource, true);
     r.parallax->fill.scaleX = bgH / r.contentW; // one copy is as wide as it is tall
     r.parallax->fill.scaleY = 1;
-    params.group->toBack(r.parallax.get());
-    params.group->insert(r.mapGroup);
+    r.sceneGroup->toBack(r.parallax.get());
+    r.sceneGroup->insert(r.mapGroup);
+}
 
-    // 11. Map objects; the finish lines report to this race.
-    finish::setContactSink([](race::RaceCar& c, finish::FinishObject& line) {
-        Race* cur = current().get();
-        if (!cur || !cur->session) return;
-        const bool wasFinished = cur->session->levelFinished();
-        cur->session->finishContact(c, line.hasCallback(), platform::clock().nowMs());
-        if (!wasFinished && cur->session->levelFinished()) {
-            line.playerEndPosition = cur->session->playerEndPosition();
+// Map objects; the finish lines report to this race.
+void extendMap(Race& r) {
+    r.context.onFinishContact = [&r](race::RaceCar& c, finish::FinishObject& line) {
+        if (!r.session) return;
+        const bool wasFinished = r.session->levelFinished();
+        r.session->finishContact(c, line.hasCallback(), platform::clock().nowMs());
+        if (!wasFinished && r.session->levelFinished()) {
+            line.playerEndPosition = r.session->playerEndPosition();
             line.runCallback();
         }
-    });
-    finish::clearObjects();
-    r.map->extend({"coin", "obstacles", "finish", "mockup", "ground", "terrain"});
+    };
+    r.map->extend({"coin", "obstacles", "finish", "mockup", "ground", "terrain"}, r.context);
+}
 
-    // 12., 13. Start point and ghost.
+void makeGhost(Race& r) {
     GhostParams gp;
-    gp.x = start->x;
-    gp.y = start->y;
+    gp.x = r.startPoint->x;
+    gp.y = r.startPoint->y;
     gp.levelId = levelId;
     gp.carId = r.currentCar;
     gp.group = r.mapGroup.get();
-    gp.groupIndex = *r.map->findLayerChildIndex("Player");
+    gp.groupIndex = r.playerLayer;
     gp.appId = r.appId;
     r.ghost = ghostCar::create(gp);
+}
 
-    // 14. AI cars.
+CarParams carParams(Race& r, int carIndex, int driverIndex, int dummy) {
+    CarParams cp;
+    cp.carIndex = carIndex;
+    cp.driverIndex = driverIndex;
+    cp.isDummy = dummy;
+    cp.group = r.mapGroup.get();
+    cp.groupIndex = r.playerLayer;
+    cp.theme = r.theme;
+    cp.appId = r.appId;
+    cp.race = &r.context;
+    return cp;
+}
+
+void makeAiCars(Race& r) {
     race::LineupInput li;
     for (std::size_t i = 0; i < CarConfig.cars.size(); ++i)
         if (i < unlockedVehicles.size() && unlockedVehicles[i])
@@ -575,102 +446,58 @@ bool onCreateScene(const CreateParams& params) {
         return e ? e->carSpeed : 0.0;
     };
     race::RandomInt rnd = [](int lo, int hi) { return static_cast<int>(platform::random().integer(lo, hi)); };
-    std::vector<race::AiEntry> lineup = race::aiLineup(li, rnd);
     // Made in shuffle order, then placed slowest nearest.
     int n = 0;
-    for (const race::AiEntry& a : lineup) {
-        CarParams cp;
-        cp.carIndex = a.carIndex;
-        cp.driverIndex = a.driverIndex;
-        cp.isDummy = ++n;
-        cp.group = r.mapGroup.get();
-        cp.groupIndex = *r.map->findLayerChildIndex("Player");
-        cp.theme = r.theme;
-        cp.appId = r.appId;
-        cp.world = w;
-        cp.timers = r.timers.get();
-        auto c = car::create(cp);
+    for (const race::AiEntry& a : race::aiLineup(li, rnd)) {
+        auto c = car::create(carParams(r, a.carIndex, a.driverIndex, ++n));
         if (!c) continue;
         c->setDriverFixed(true);
-        c->setPosition(start->x - a.behind, start->y);
+        c->setPosition(r.startPoint->x - a.behind, r.startPoint->y);
         r.dummyCar.push_back(std::move(c));
     }
+}
 
-    // 15. The player's car, in front of the ghost and the AI cars.
-    CarParams pp;
-    pp.carIndex = r.currentCar;
-    pp.driverIndex = r.currentDriver;
-    pp.group = r.mapGroup.get();
-    pp.groupIndex = *r.map->findLayerChildIndex("Player");
-    pp.theme = r.theme;
-    pp.appId = r.appId;
-    pp.world = w;
-    pp.timers = r.timers.get();
-    r.player = car::create(pp);
+// The player's car, in front of the ghost and the AI cars.
+bool makePlayerCar(Race& r) {
+    r.player = car::create(carParams(r, r.currentCar, r.currentDriver, 0));
     if (!r.player) return false;
     r.player->setDriverFixed(true);
-    r.player->setPosition(start->x, start->y);
+    r.player->setPosition(r.startPoint->x, r.startPoint->y);
     r.xStart = r.player->x();
     r.yStart = r.player->y();
+    return true;
+}
 
-    // 16., 17. Background and camera at the start.
-    // Both offsets, so that the backdrop does not jump when the frame work takes over at the landing.
+// Backdrop and camera at the start: both offsets, so that the backdrop does not jump when the frame
+// work takes over at the landing.
+void placeCamera(Race& r) {
     placeBackground(r, race::parallaxY(r.parallaxYStart, r.yStart, r.groundOffsetY, r.groundMaxY),
                     race::parallaxOffset(r.xStart, r.xStart));
+    const double S = EngineConfig.scale;
     r.mapStart = {EngineConfig.playerStartX * r.contentW - r.xStart * S,
                   EngineConfig.playerStartY * r.contentH - r.yStart * S};
     r.mapGroup->x = r.mapStart.x;
     r.mapGroup->y = r.mapStart.y;
+}
 
-    // 18. The on-screen display.
-    addGemCounter(r.groupUI.get());
+void makeHud(Race& r) {
     r.controls = controller::create(r.contentW, r.contentH, levelId, platform::input());
-    r.groupUI->insert(r.controls->view());
-    const auto insets = platform::display().safeAreaInsets();
-    r.pauseBtn = platform::newImageRect(r.groupUI.get(), "Resource/Images/Buttons/game_home.png", 64, 64);
-    r.pauseBtn->x = insets.left / 6 + 4.4 + 32;
-    r.pauseBtn->y = insets.top / 3 + 4.4 + 32;
-    r.pauseBtn->onTouch = [](const platform::TouchEvent& e) {
-        Race* cur = current().get();
-        if (!cur || !cur->pauseEnabled) return false;
-        auto& input = platform::input();
-        if (e.phase == platform::TouchEvent::Phase::Began) {
-            input.setFocus(cur->pauseBtn.get(), e.id);
-        } else if (e.phase == platform::TouchEvent::Phase::Ended &&
-                   input.focus(e.id) == cur->pauseBtn.get()) {
-            input.setFocus(nullptr, e.id);
-            if (cur->session && cur->session->pause(platform::clock().nowMs())) showPauseOverlay();
-        } else if (e.phase == platform::TouchEvent::Phase::Cancelled) {
-            input.setFocus(nullptr, e.id);
-        }
-        return true;
-    };
-    const double top = r.pauseBtn->y - 32 - 3;
-    const double mid = r.contentW / 2;
-    r.myTimerHeading =
-        hudText(r.groupUI.get(), Translation::getString(147) + ":", mid, top, platform::TextAlign::Right, 0);
-    r.myTimerHeading->anchorY = 0;
-    r.myTimer = hudText(r.groupUI.get(), " 0.00", mid, top, platform::TextAlign::Left, 0);
-    r.myTimer->anchorY = 0;
-    const double second = top + r.myTimerHeading->height();
-    r.myBestHeading = hudText(r.groupUI.get(), Translation::getString(148) + ":", mid, second,
-                              platform::TextAlign::Right, 0.5);
-    r.myBestHeading->anchorY = 0;
     const double best = carLevelProgress[r.appId][std::to_string(levelId)].time;
-    r.bestTimer = hudText(r.groupUI.get(), best == 0 ? "-" : getTimerString(best), mid, second,
-                          platform::TextAlign::Left, 0.5);
-    r.bestTimer->anchorY = 0;
+    r.hud = std::make_unique<race::RaceHud>(r.contentW, r.controls->view(), best, [&r] {
+        if (r.session && r.session->pause(platform::clock().nowMs())) showPauseOverlay();
+    });
+}
 
-    // 19. The level's finish line ends the race for the player; the others only count AI cars.
-    for (const auto& line : finish::objects())
-        if (line->object.lock() == finishObj) r.finishLine = line;
-    if (!r.finishLine) r.finishLine = finish::create(finishObj, *w);
+// The level's finish line ends the race for the player; the others only count AI cars.
+void armFinishLine(Race& r) {
+    for (const auto& line : r.context.finishLines)
+        if (line->object.lock() == r.finishPoint) r.finishLine = line;
+    if (!r.finishLine) r.finishLine = finish::create(r.finishPoint, r.context);
     if (r.finishLine) r.finishLine->setFinishCallback([] {});
+}
 
-    // 20. The display in front of the map.
-    params.group->insert(r.groupUI);
-
-    // The race's rules over what was built.
+// The race's rules over what was built.
+void makeSession(Race& r) {
     r.store = std::make_unique<GlobalStore>(r.appId, levelId, getAssetName("car", r.currentCar),
                                             getAssetName("driver", r.currentDriver));
     race::RaceFacts f;
@@ -690,7 +517,7 @@ bool onCreateScene(const CreateParams& params) {
     f.statsMuted = isSimulator() || isDebugDevice();
     f.restartCounter = restarts();
     f.bigGemValue = EngineConfig.bigGemValue;
-    f.baseScale = S;
+    f.baseScale = EngineConfig.scale;
     f.scaleAdjustment = EngineConfig.scaleAdjustment;
     f.contentWidth = r.contentW;
     f.mapStart = r.mapStart;
@@ -701,31 +528,79 @@ bool onCreateScene(const CreateParams& params) {
     std::vector<race::RaceCar*> ai;
     for (auto& c : r.dummyCar)
         ai.push_back(c.get());
+    r.hooks = std::make_unique<SceneHooks>(r);
     r.session =
-        std::make_unique<race::RaceSession>(f, *r.store, makeHooks(r), *r.player, ai, r.controls->state());
-    // Physics runs from set-up on, so the cars fall onto the track while the scene comes on screen.
-    platform::app().setPhysicsHook([w] { w->step(); });
-    current() = std::move(owned);
-    failed() = false;
-    return true;
+        std::make_unique<race::RaceSession>(f, *r.store, *r.hooks, *r.player, ai, r.controls->state());
 }
 
-void onEnterScene() {
-    Race* r = current().get();
-    if (!r || !r->session) return;
+} // namespace
+
+void setServices(Services s) {
+    services() = std::move(s);
+}
+ph::World* world() {
+    return current() ? current()->world.get() : nullptr;
+}
+race::RaceSession* session() {
+    return current() ? current()->session.get() : nullptr;
+}
+ghostCar* ghost() {
+    return current() ? current()->ghost.get() : nullptr;
+}
+car* playerCar() {
+    return current() ? current()->player.get() : nullptr;
+}
+int restartCounter() {
+    return restarts();
+}
+
+void resetModule() {
+    restarts() = 0;
+    adSchedule() = race::AdSchedule(EngineConfig.adDelay);
+    services() = Services{};
+}
+
+RacePtr onCreateScene(const CreateParams& params) {
+    RacePtr owned(new Race);
+    Race& r = *owned;
+    r.scene = params.scene;
+    r.sceneGroup = params.group;
+    r.contentW = platform::display().contentWidth();
+    r.contentH = platform::display().contentHeight();
+    race::ensureGhostFolder();
+    adTimer();
+    if (!readParams(r, params)) return nullptr;
+    loadRaceSounds(r);
+    makeWorld(r);
+    if (!loadMap(r)) return nullptr;
+    placeScenery(r);
+    extendMap(r);
+    makeGhost(r);
+    makeAiCars(r);
+    if (!makePlayerCar(r)) return nullptr;
+    placeCamera(r);
+    makeHud(r);
+    armFinishLine(r);
+    params.group->insert(r.hud->group());
+    makeSession(r);
+    // Physics runs from set-up on, so the cars fall onto the track while the scene comes on screen.
+    platform::app().setPhysicsHook([w = r.world.get()] { w->step(); });
+    return owned;
+}
+
+void onEnterScene(Race& r) {
+    if (!r.session) return;
     platform::input().setMultiTouch(true);
     platform::particles::library().setAutoUpdate(true);
-    r->session->enter(platform::clock().nowMs());
-    r->frameListener = platform::app().addFrameListener([](const platform::FrameEvent& e) {
-        Race* cur = current().get();
-        if (!cur || !cur->session) return;
-        cur->session->frame(e.time);
-        if (cur->ghost) cur->ghost->update();
+    r.session->enter(platform::clock().nowMs());
+    r.frameListener = platform::app().addFrameListener([&r](const platform::FrameEvent& e) {
+        r.session->frame(e.time);
+        if (r.ghost) r.ghost->update();
         platform::particles::library().frameUpdate(platform::Clock::kFrameMs);
     });
 }
 
-void onExitScene() {
+void onExitScene(Race& r) {
     removeGemCounter();
     platform::input().setMultiTouch(false);
     auto& lib = platform::particles::library();
@@ -733,16 +608,14 @@ void onExitScene() {
     lib.clear();
     platform::transitions().cancelAll();
     platform::timers().cancel("flip");
-    Race* r = current().get();
-    if (!r) return;
-    r->frameListener.remove();
+    r.frameListener.remove();
     platform::app().setPhysicsHook(nullptr);
-    setCarSounds({});
-    finish::setContactSink({});
+    r.context.carSounds = {};
+    r.context.onFinishContact = nullptr;
 }
 
 void onPauseClose(const std::string& action) {
-    Race* r = current().get();
+    Race* r = current();
     if (!r || !r->session) return;
     const double now = platform::clock().nowMs();
     platform::SceneOptions o;

@@ -1,11 +1,11 @@
 #pragma once
-// The race controller: builds one race when the race scene is created, runs it while the scene is
-// shown, and tears it down when the scene hides. There is only ever one race.
+// The race controller: builds a race when the race scene is created, runs it while the scene is
+// shown, and stops it when the scene hides; the scene owns the race, and it goes with the scene.
 #include "Classes/Race/RaceSession.hpp"
-#include "platform/audio/Audio.hpp"
 #include "platform/display/DisplayObject.hpp"
 
 #include <functional>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -27,11 +27,6 @@ class car;
 
 namespace Manager {
 
-/// The race scene's sounds; map objects and cars read them while they are built.
-struct Sounds {
-    platform::Sound coin, redcoin, jump, engineSound, carSound, mud, water, snow;
-};
-
 /// What the race calls outside itself: the ad manager, the best-time submission and the statistics
 /// endpoint. Each does nothing but log until its own module is installed.
 struct Services {
@@ -51,29 +46,34 @@ struct CreateParams {
     platform::Scene* scene = nullptr;
     const nlohmann::json* sceneParams = nullptr; ///< `GameSceneParams`
 };
-/// Builds the race; false when the level cannot be used (the scene then leads back to the level
+
+/// One race: its context, world, map, cars, display and rules. The race scene owns it; leaving the
+/// race frees all of it.
+class Race;
+struct RaceDeleter {
+    void operator()(Race* race) const;
+};
+using RacePtr = std::unique_ptr<Race, RaceDeleter>;
+
+/// Builds the race; null when the level cannot be used (the scene then leads back to the level
 /// screen).
-bool onCreateScene(const CreateParams& params);
+RacePtr onCreateScene(const CreateParams& params);
 /// The race is shown: controls armed, waiting for the landing.
-void onEnterScene();
+void onEnterScene(Race& race);
 /// The race is hidden: everything the race started ends.
-void onExitScene();
-/// The pause overlay closed with "resume", "restart" or "quit".
+void onExitScene(Race& race);
+/// The pause overlay closed with "resume", "restart" or "quit" (for the race on screen).
 void onPauseClose(const std::string& action);
 
-/// The race's sounds (valid from set-up to the next race).
-const Sounds& sounds();
-/// The physics world of the running race, or null.
+/// The physics world of the race on screen, or null.
 platform::physics::World* world();
-/// The running race, or null (tests).
+/// The race on screen, or null (tests).
 race::RaceSession* session();
 ghostCar* ghost();
 car* playerCar();
-/// True when the last set-up could not build the race.
-bool buildFailed();
 /// Restarts since the last quit.
 int restartCounter();
-/// The module's state between races back to a new process (tests).
+/// What outlives races (the restart count, the ad schedule, the services) back to a new process.
 void resetModule();
 
 } // namespace Manager

@@ -23,32 +23,9 @@ TouchReader& touchReader() {
     static TouchReader r;
     return r;
 }
-CarSounds& carSounds() {
-    static CarSounds s;
-    return s;
-}
-// Shared by every car of the run: flip contacts are gated per car index.
-race::FlipGate& flipGate() {
-    static race::FlipGate g;
-    return g;
-}
-race::EnginePitch& enginePitch() {
-    static race::EnginePitch p;
-    return p;
-}
-// Pack shapes are read once per pack and kept for the run.
-std::map<std::string, std::optional<customShapes::ShapeSet>>& packShapes() {
-    static std::map<std::string, std::optional<customShapes::ShapeSet>> m;
-    return m;
-}
-
 // The ten burst gems of the last player's car built.
 constexpr double kBurstOffsets[10][2] = {{0, -100}, {33, -66}, {66, -33}, {66, 0},    {33, 33},
                                          {0, 66},   {-33, 33}, {-66, 0},  {-66, -33}, {-33, -66}};
-std::vector<std::weak_ptr<platform::DisplayObject>>& burstGems() {
-    static std::vector<std::weak_ptr<platform::DisplayObject>> g;
-    return g;
-}
 
 // Density of the mask and driver bodies when the catalogue gives none (0).
 constexpr double kLightDensity = 0.05;
@@ -105,7 +82,7 @@ BuiltInShapes& builtInShapes() {
     return s;
 }
 
-ChassisShape shapeFor(const CarEntry& e) {
+ChassisShape shapeFor(const CarEntry& e, race::RaceContext& race) {
     if (!e.source) {
         if (builtInShapes())
             if (auto s = builtInShapes()(e.name)) return std::move(*s);
@@ -113,10 +90,10 @@ ChassisShape shapeFor(const CarEntry& e) {
         static const customShapes::ShapeSet shapes = customShapes::physicsData(0.5);
         return fromSet(shapes, e.name);
     }
-    // A pack's shapes file is read once per pack and kept for the run.
-    auto it = packShapes().find(*e.source);
-    if (it == packShapes().end())
-        it = packShapes().emplace(*e.source, customShapes::readPackShapes(*e.source)).first;
+    // A pack's shapes file is read once per pack and race.
+    auto it = race.packShapes.find(*e.source);
+    if (it == race.packShapes.end())
+        it = race.packShapes.emplace(*e.source, customShapes::readPackShapes(*e.source)).first;
     return it->second ? fromSet(*it->second, e.name) : ChassisShape{};
 }
 
@@ -128,21 +105,11 @@ void setBuiltInShapes(BuiltInShapes shapes) {
 void setTouchReader(TouchReader reader) {
     touchReader() = std::move(reader);
 }
-void setCarSounds(CarSounds sounds) {
-    carSounds() = std::move(sounds);
-}
-
-void resetCarModule() {
-    flipGate().reset();
-    enginePitch().reset();
-    packShapes().clear();
-    burstGems().clear();
-}
 
 std::unique_ptr<car> car::create(const CarParams& p) {
     const CarEntry* e = CarConfig.car(p.carIndex);
     const DriverEntry* d = CarConfig.driver(p.driverIndex);
-    if (!e || !d || !p.group || !p.world || !p.timers) {
+    if (!e || !d || !p.group || !p.race || !p.race->world || !p.race->timers) {
         LOGGER.error("Game", "Cannot build car", p.carIndex, "with driver", p.driverIndex);
         return nullptr;
     }
@@ -151,8 +118,9 @@ std::unique_ptr<car> car::create(const CarParams& p) {
     c->theme_ = p.theme;
     c->appId_ = p.appId;
     c->isDummy_ = p.isDummy;
-    c->world_ = p.world;
-    c->timers_ = p.timers;
+    c->race_ = p.race;
+    c->world_ = p.race->world;
+    c->timers_ = p.race->timers;
     c->isPlayer = p.isDummy == 0;
     c->carIndex = p.carIndex;
     c->driverIndex = p.driverIndex;
@@ -160,12 +128,12 @@ std::unique_ptr<car> car::create(const CarParams& p) {
 
     // Player's car: the ten gems of the red-gem burst, on top of the map.
     if (player) {
-        burstGems().clear();
+        c->race_->burstGems.clear();
         for (int i = 0; i < 10; ++i) {
             auto g = makePart("burstGem", "Resource/Images/Tiles/gemBlueStroked.png", 40, 40);
             g->alpha = 0;
             p.group->insert(g);
-            burstGems().push_back(g);
+            c->race_->burstGems.push_back(g);
         }
     }
 
@@ -213,7 +181,7 @@ std::unique_ptr<car> car::create(const CarParams& p) {
     c->driver->y = e->driverOffsetY;
 
     // Bodies. Parts are built around (0, 0); set-up moves the car to the start.
-    ChassisShape shape = shapeFor(*e);
+    ChassisShape shape = shapeFor(*e, *p.race);
     if (shape.fixtures.empty()) {
         LOGGER.warning("Game", "No body shape for " + e->name + ": a box stands in");
         shape = fallbackShape(*e);
@@ -226,7 +194,7 @@ std::unique_ptr<car> car::create(const CarParams& p) {
     ph::BodyDef chassisDef;
     chassisDef.fixtures = std::move(shape.fixtures);
     chassisDef.userData = c->chassisRecord;
-    c->chassisBody = p.world->createBody(chassisDef);
+    c->chassisBody = c->world_->createBody(chassisDef);
 
     auto wheelDef = [&](double x, double grip, const std::shared_ptr<CarPartRecord>& r) {
         ph::BodyDef def;
@@ -242,8 +210,8 @@ std::unique_ptr<car> car::create(const CarParams& p) {
         def.userData = r;
         return def;
     };
-    c->rearWheelBody = p.world->createBody(wheelDef(-wd, e->rearTyreGrip, c->rearRecord));
-    c->frontWheelBody = p.world->createBody(wheelDef(wd, e->frontTyreGrip, c->frontRecord));
+    c->rearWheelBody = c->world_->createBody(wheelDef(-wd, e->rearTyreGrip, c->rearRecord));
+    c->frontWheelBody = c->world_->createBody(wheelDef(wd, e->frontTyreGrip, c->frontRecord));
 
     auto sensorDef = [&](double x, double y, double w, double h, double density,
                          const std::shared_ptr<CarPartRecord>& r) {
@@ -262,10 +230,10 @@ std::unique_ptr<car> car::create(const CarParams& p) {
         def.userData = r;
         return def;
     };
-    c->maskBody = p.world->createBody(sensorDef(e->maskOffsetX, e->maskOffsetY, e->imageConfig.mask.width,
-                                                e->imageConfig.mask.height, 0, c->maskRecord));
-    c->driverBody = p.world->createBody(sensorDef(e->driverOffsetX, e->driverOffsetY - d->height / 2,
-                                                  d->width, d->height, e->driverDensity, nullptr));
+    c->maskBody = c->world_->createBody(sensorDef(e->maskOffsetX, e->maskOffsetY, e->imageConfig.mask.width,
+                                                  e->imageConfig.mask.height, 0, c->maskRecord));
+    c->driverBody = c->world_->createBody(sensorDef(e->driverOffsetX, e->driverOffsetY - d->height / 2,
+                                                    d->width, d->height, e->driverDensity, nullptr));
 
     ph::RevoluteJointDef wheelJoint;
     wheelJoint.motorEnabled = true;
@@ -273,17 +241,17 @@ std::unique_ptr<car> car::create(const CarParams& p) {
     wheelJoint.motorSpeed = 0;
     wheelJoint.anchorX = wd;
     wheelJoint.anchorY = dl;
-    c->frontJoint = p.world->createRevoluteJoint(*c->chassisBody, *c->frontWheelBody, wheelJoint);
+    c->frontJoint = c->world_->createRevoluteJoint(*c->chassisBody, *c->frontWheelBody, wheelJoint);
     wheelJoint.anchorX = -wd;
-    c->rearJoint = p.world->createRevoluteJoint(*c->chassisBody, *c->rearWheelBody, wheelJoint);
-    c->maskJoint = p.world->createWeldJoint(*c->chassisBody, *c->maskBody, 0, 0);
+    c->rearJoint = c->world_->createRevoluteJoint(*c->chassisBody, *c->rearWheelBody, wheelJoint);
+    c->maskJoint = c->world_->createWeldJoint(*c->chassisBody, *c->maskBody, 0, 0);
     ph::RevoluteJointDef driverJoint;
     driverJoint.anchorX = e->driverOffsetX;
     driverJoint.anchorY = e->driverOffsetY;
     driverJoint.limitEnabled = true;
     driverJoint.lowerAngle = e->driverRotationMin;
     driverJoint.upperAngle = e->driverRotationMax;
-    c->driverJoint = p.world->createRevoluteJoint(*c->chassisBody, *c->driverBody, driverJoint);
+    c->driverJoint = c->world_->createRevoluteJoint(*c->chassisBody, *c->driverBody, driverJoint);
 
     // Contacts of the chassis and both wheels.
     car* self = c.get();
@@ -292,8 +260,8 @@ std::unique_ptr<car> car::create(const CarParams& p) {
     hooks.jump = [self] { self->jump(); };
     hooks.recover = [self](double angle) { self->reset(angle); };
     hooks.steer = [self](const std::string& dir) { self->direction = dir; };
-    c->contacts_ =
-        std::make_unique<race::CarContacts>(player, p.carIndex, sensors, *p.timers, flipGate(), hooks);
+    c->contacts_ = std::make_unique<race::CarContacts>(player, p.carIndex, sensors, *c->timers_,
+                                                       p.race->flipGate, hooks);
     c->chassisBody->onCollision = [self](const ph::Collision& col) {
         self->onContact(race::CarPart::Chassis, col);
     };
@@ -316,7 +284,7 @@ std::unique_ptr<car> car::create(const CarParams& p) {
         c->rearEmitterName = "RearWheel";
         c->frontTypeName = "WheelSpinFront";
         c->rearTypeName = "WheelSpinRear";
-        if (soundSetting && carSounds().playEngine) carSounds().playEngine();
+        if (soundSetting && c->race_->carSounds.playEngine) c->race_->carSounds.playEngine();
     }
 
     // Wheel dust.
@@ -474,9 +442,9 @@ void car::move(const std::string& direction) {
     if (plan.frontDust) setDust(true, *plan.frontDust);
     if (plan.rearDust) setDust(false, *plan.rearDust);
     if (isPlayer && soundSetting) {
-        if (plan.stopSurfaces && carSounds().stopSurfaces) carSounds().stopSurfaces();
-        if (plan.playSurface && carSounds().playSurface)
-            carSounds().playSurface(*plan.playSurface, plan.surfaceVolume);
+        if (plan.stopSurfaces && race_->carSounds.stopSurfaces) race_->carSounds.stopSurfaces();
+        if (plan.playSurface && race_->carSounds.playSurface)
+            race_->carSounds.playSurface(*plan.playSurface, plan.surfaceVolume);
     }
 
     const bool forward = vx() > 5;
@@ -488,14 +456,14 @@ void car::move(const std::string& direction) {
 
     if (isPlayer) {
         const double speed = direction == "right" ? rearJoint->jointSpeed() : frontJoint->jointSpeed();
-        const double pitch = enginePitch().update(speed, e.carSpeed, !direction.empty());
-        if (carSounds().setEnginePitch) carSounds().setEnginePitch(pitch);
+        const double pitch = race_->enginePitch.update(speed, e.carSpeed, !direction.empty());
+        if (race_->carSounds.setEnginePitch) race_->carSounds.setEnginePitch(pitch);
     }
 }
 
 void car::jump() {
     if (!contacts_->takeJump()) return;
-    if (isPlayer && carSounds().playJump) carSounds().playJump();
+    if (isPlayer && race_->carSounds.playJump) race_->carSounds.playJump();
     race::JumpInput in;
     in.carName = entry_->name;
     in.rotation = rotation();
@@ -526,10 +494,10 @@ void car::jump() {
 
 void car::stop() {
     move("");
-    if (carSounds().stopEngine && isPlayer) carSounds().stopEngine();
+    if (race_->carSounds.stopEngine && isPlayer) race_->carSounds.stopEngine();
     setDust(true, false);
     setDust(false, false);
-    if (isPlayer && soundSetting && carSounds().stopSurfaces) carSounds().stopSurfaces();
+    if (isPlayer && soundSetting && race_->carSounds.stopSurfaces) race_->carSounds.stopSurfaces();
 }
 
 void car::reset(double angle) {
@@ -558,7 +526,7 @@ void car::onContact(race::CarPart part, const ph::Collision& col) {
 void car::burst(double gemX, double gemY) {
     // Each gem flies out from the red gem to twice its offset, then rises and fades.
     const ph::Vec2 at{gemX, gemY};
-    auto& gems = burstGems();
+    auto& gems = race_->burstGems;
     for (std::size_t i = 0; i < gems.size() && i < 10; ++i) {
         auto g = gems[i].lock();
         if (!g) continue;

@@ -4,6 +4,7 @@
 #include "Classes/Race/CarContacts.hpp"
 #include "Classes/Race/Driving.hpp"
 #include "Classes/Race/RaceCar.hpp"
+#include "Classes/Race/RaceContext.hpp"
 #include "platform/display/DisplayObject.hpp"
 #include "platform/physics/World.hpp"
 
@@ -55,21 +56,8 @@ struct CarParams {
     std::size_t groupIndex = 0;
     std::string theme;
     std::string appId;
-    platform::physics::World* world = nullptr;
-    race::RaceTimers* timers = nullptr;
+    race::RaceContext* race = nullptr; ///< the race the car is part of: its world, timers, sounds
 };
-
-/// Sounds a car plays, loaded by the race set-up.
-struct CarSounds {
-    std::function<void()> playEngine; ///< loop on channel 5
-    std::function<void()> stopEngine;
-    std::function<void(double pitch)> setEnginePitch;
-    std::function<void()> playJump;
-    std::function<void(const std::string& terrain, double volume)> playSurface;
-    std::function<void()> stopSurfaces;
-};
-/// The race set-up hands the cars their sounds (player's car only).
-void setCarSounds(CarSounds sounds);
 
 /// One car of a race.
 class car : public race::RaceCar {
@@ -119,13 +107,11 @@ class car : public race::RaceCar {
     std::string theme_;
     std::string appId_;
     int isDummy_ = 0;
+    race::RaceContext* race_ = nullptr;
     platform::physics::World* world_ = nullptr;
     race::RaceTimers* timers_ = nullptr;
     std::unique_ptr<race::CarContacts> contacts_;
     std::optional<race::Colour> lastDust_[2];
 };
-
-/// The module's shared flip-contact times and engine-pitch state start afresh (tests).
-void resetCarModule();
 
 } // namespace game

@@ -1,7 +1,7 @@
 #include "Classes/coin.hpp"
 
 #include "Classes/Globals.hpp"
-#include "Classes/Manager.hpp"
+#include "Classes/Race/RaceContext.hpp"
 #include "Classes/Utils.hpp"
 #include "Configs/EngineConfig.hpp"
 #include "platform/anim/Timer.hpp"
@@ -13,7 +13,7 @@ namespace game::coin {
 
 namespace {
 
-// The race scene's sound table; without one (a test, a race not set up) the file is loaded for this play.
+// The race's sound table; without one (a test, a race not set up) the file is loaded for this play.
 void play(const platform::Sound& given, const std::string& file, int fromChannel) {
     platform::Audio& audio = platform::audio();
     platform::Sound sound = given ? given : audio.loadSound("Resource/Sounds/" + file);
@@ -47,7 +47,9 @@ std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::
     if (!body) return instance;
     std::weak_ptr<plankmap::MapObjectRecord> weakRec = rec;
     int levelId = map.levelId;
-    body->onCollision = [weak, weakRec, levelId](const platform::physics::Collision& c) {
+    // The race owns the world and so outlives this body's handler.
+    const race::SoundTable* sounds = map.race ? &map.race->sounds : nullptr;
+    body->onCollision = [weak, weakRec, levelId, sounds](const platform::physics::Collision& c) {
         auto rec = weakRec.lock();
         if (c.phase != platform::physics::Phase::Began || !rec || rec->collected) return;
         auto part = plankmap::carPartOf(c.other);
@@ -61,10 +63,10 @@ std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::
             else
                 platform::logWarning("Game",
                                      "red gem " + std::to_string(rec->gemID) + " has no progress slot");
-            play(Manager::sounds().redcoin, "redcoin.mp3", 6);
+            play(sounds ? sounds->redcoin : platform::Sound{}, "redcoin.mp3", 6);
             gems = UserData::addToCounter(gems, EngineConfig.bigGemValue);
         } else {
-            play(Manager::sounds().coin, "coin.mp3", 5);
+            play(sounds ? sounds->coin : platform::Sound{}, "coin.mp3", 5);
             gems = UserData::addToCounter(gems, 1);
         }
         updateGemCounter(false);

@@ -7,34 +7,12 @@ namespace game::finish {
 
 namespace ph = platform::physics;
 
-namespace {
-ContactSink& sink() {
-    static ContactSink s;
-    return s;
-}
-std::vector<std::shared_ptr<FinishObject>>& made() {
-    static std::vector<std::shared_ptr<FinishObject>> v;
-    return v;
-}
-} // namespace
-
-const std::vector<std::shared_ptr<FinishObject>>& objects() {
-    return made();
-}
-void clearObjects() {
-    made().clear();
-}
-
-void setContactSink(ContactSink s) {
-    sink() = std::move(s);
-}
-
 void FinishObject::setFinishCallback(std::function<void()> callback) {
     callback_ = std::move(callback);
 }
 
 std::shared_ptr<FinishObject> create(const std::shared_ptr<platform::DisplayObject>& instance,
-                                     ph::World& world, std::optional<ph::Shape> shape) {
+                                     race::RaceContext& race, std::optional<ph::Shape> shape) {
     if (!instance) {
         LOGGER.error("Game", "ERROR: Expected display object");
         return nullptr;
@@ -49,11 +27,12 @@ std::shared_ptr<FinishObject> create(const std::shared_ptr<platform::DisplayObje
         shape ? *shape : ph::Shape::box(std::max(instance->width(), 1.0), std::max(instance->height(), 1.0));
     f.isSensor = true;
     def.fixtures.push_back(f);
-    return attach(instance, world.createBody(def));
+    if (!race.world) return nullptr;
+    return attach(instance, race.world->createBody(def), race);
 }
 
 std::shared_ptr<FinishObject> attach(const std::shared_ptr<platform::DisplayObject>& instance,
-                                     const std::shared_ptr<ph::Body>& body) {
+                                     const std::shared_ptr<ph::Body>& body, race::RaceContext& race) {
     if (!instance || !body) {
         LOGGER.error("Game", "ERROR: Expected display object");
         return nullptr;
@@ -64,15 +43,16 @@ std::shared_ptr<FinishObject> attach(const std::shared_ptr<platform::DisplayObje
     line->body = body;
     line->object = instance;
     std::weak_ptr<FinishObject> weak = line;
-    line->body->onCollision = [weak](const ph::Collision& c) {
+    // The race owns the world and so outlives the body and this handler.
+    line->body->onCollision = [weak, &race](const ph::Collision& c) {
         auto self = weak.lock();
         if (!self || c.phase != ph::Phase::Began) return;
         auto* part = c.other.userData<CarPartRecord>();
         if (!part || !part->owner) return;
         if (part->id.rfind("car", 0) != 0 && part->id != "wheel") return;
-        if (sink()) sink()(*part->owner, *self);
+        if (race.onFinishContact) race.onFinishContact(*part->owner, *self);
     };
-    made().push_back(line);
+    race.finishLines.push_back(line);
     return line;
 }
 

@@ -2,6 +2,7 @@
 // The finish line: a map object of type "finish" that tells the race when the player and each AI car
 // cross it.
 #include "Classes/Race/RaceCar.hpp"
+#include "Classes/Race/RaceContext.hpp"
 #include "platform/display/DisplayObject.hpp"
 #include "platform/physics/World.hpp"
 
@@ -35,19 +36,13 @@ class FinishObject {
 /// Makes a map object the finish line: an invisible static sensor named "finish" over `shape` (its
 /// bounds when none is given). Nothing, with the error "ERROR: Expected display object", without one.
 std::shared_ptr<FinishObject> create(const std::shared_ptr<platform::DisplayObject>& instance,
-                                     platform::physics::World& world,
+                                     race::RaceContext& race,
                                      std::optional<platform::physics::Shape> shape = std::nullopt);
 
 /// Makes a finish object of a map object whose static sensor body another module already made.
+/// Both list the object in the race's `finishLines` and report contacts to its `onFinishContact`.
 std::shared_ptr<FinishObject> attach(const std::shared_ptr<platform::DisplayObject>& instance,
-                                     const std::shared_ptr<platform::physics::Body>& body);
-
-/// The finish objects made since the last `clearObjects` (the running race's).
-const std::vector<std::shared_ptr<FinishObject>>& objects();
-void clearObjects();
-
-/// Where the finish objects report a car part that began touching them (the race controller).
-using ContactSink = std::function<void(race::RaceCar& car, FinishObject& line)>;
-void setContactSink(ContactSink sink);
+                                     const std::shared_ptr<platform::physics::Body>& body,
+                                     race::RaceContext& race);
 
 } // namespace game::finish

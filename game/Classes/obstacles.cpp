@@ -1,19 +1,12 @@
 #include "Classes/obstacles.hpp"
 
+#include "Classes/Race/RaceContext.hpp"
 #include "platform/anim/Transition.hpp"
 #include "platform/core/Log.hpp"
 
 #include <vector>
 
 namespace game::obstacles {
-
-namespace {
-// The module's own list: it outlives a race, and an earlier race's obstacles have lost their bodies.
-std::vector<std::weak_ptr<platform::physics::Body>>& list() {
-    static std::vector<std::weak_ptr<platform::physics::Body>> obstacles;
-    return obstacles;
-}
-} // namespace
 
 std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::DisplayObject>& instance,
                                                 plankmap::Map& map) {
@@ -26,7 +19,7 @@ std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::
     auto body = plankmap::addBody(map, instance, platform::physics::BodyType::Dynamic, {f});
     rec->isGround = true;
     if (!body) return instance;
-    list().push_back(body);
+    if (map.race) map.race->obstacles.push_back(body);
 
     double delay = 3000;
     if (rec->has("delay")) {
@@ -61,14 +54,10 @@ std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::
     return instance;
 }
 
-void stopPhysics() {
-    for (auto& weak : list())
+void stopPhysics(race::RaceContext& race) {
+    for (auto& weak : race.obstacles)
         if (auto body = weak.lock(); body && !body->removed()) body->setLinearVelocity(0, 0);
-    list().clear();
-}
-
-std::size_t listed() {
-    return list().size();
+    race.obstacles.clear();
 }
 
 } // namespace game::obstacles

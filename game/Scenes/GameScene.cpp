@@ -46,7 +46,7 @@ void GameScene::create(const platform::SceneEvent& e) {
     p.group = &view();
     p.scene = this;
     p.sceneParams = &e.json();
-    built_ = Manager::onCreateScene(p);
+    race_ = Manager::onCreateScene(p);
 }
 
 void GameScene::show(const platform::SceneEvent& e) {
@@ -57,7 +57,7 @@ void GameScene::show(const platform::SceneEvent& e) {
         return;
     }
     firebaseAnalytics().setCurrentScreen(levelId, "Game");
-    if (!built_) {
+    if (!race_) {
         // A level that cannot be built leads back to the level screen, never to a stuck race.
         nlohmann::json params = e.json();
         own(platform::timers().performWithDelay(1, [params](const platform::TimerEvent&) {
@@ -68,7 +68,7 @@ void GameScene::show(const platform::SceneEvent& e) {
         }));
         return;
     }
-    Manager::onEnterScene();
+    Manager::onEnterScene(*race_);
     // The back key never leaves the race, not even from the pause overlay.
     keys_ = platform::input().addKeyListener([](const platform::KeyEvent& k) {
         return k.phase == platform::KeyEvent::Phase::Down &&
@@ -78,7 +78,7 @@ void GameScene::show(const platform::SceneEvent& e) {
 
 void GameScene::hide(const platform::SceneEvent& e) {
     if (e.phase != platform::SceneEvent::Phase::Will) return;
-    if (built_) Manager::onExitScene();
+    if (race_) Manager::onExitScene(*race_);
     keys_.remove();
 }
 

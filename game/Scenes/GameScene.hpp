@@ -1,5 +1,6 @@
 #pragma once
-// The race scene: a thin shell that hands its phases to the race controller.
+// The race scene: owns its race and hands its phases to the race controller.
+#include "Classes/Manager.hpp"
 #include "platform/core/Listeners.hpp"
 #include "platform/scene/Scene.hpp"
 
@@ -13,7 +14,7 @@ class GameScene : public platform::Scene {
 
   private:
     platform::ListenerHandle keys_;
-    bool built_ = false;
+    Manager::RacePtr race_; ///< null when the level could not be built
 };
 
 /// Registers the race's scenes ("Scenes.GameScene", "Scenes.MenuOverlay", "Scenes.ReloadScene",

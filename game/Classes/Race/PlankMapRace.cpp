@@ -28,7 +28,10 @@ class PlankRaceMap : public RaceMap {
         if (!at || *at < 1) return std::nullopt;
         return static_cast<std::size_t>(*at - 1);
     }
-    void extend(const std::vector<std::string>& types) override { level_.map->extend(types); }
+    void extend(const std::vector<std::string>& types, RaceContext& race) override {
+        level_.map->race = &race;
+        level_.map->extend(types);
+    }
 
   private:
     plankmap::LevelMap level_;
@@ -56,7 +59,7 @@ void installPlankMap() {
             platform::physics::FixtureDef f = plankmap::boundsFixture(*object);
             f.isSensor = true;
             auto body = plankmap::addBody(map, object, platform::physics::BodyType::Static, {f});
-            finish::attach(object, body);
+            if (map.race) finish::attach(object, body, *map.race);
         });
     // Map bodies say what they are through their record; car parts through theirs.
     setTouchReader([](const platform::physics::Body& body) {

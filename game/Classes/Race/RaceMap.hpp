@@ -11,6 +11,8 @@
 
 namespace game::race {
 
+struct RaceContext;
+
 /// The level map as the race uses it: the map group, its theme and ground span, its named objects and
 /// layers, and the behaviour of its map objects by type.
 class RaceMap {
@@ -26,8 +28,9 @@ class RaceMap {
     virtual std::shared_ptr<platform::DisplayObject> findObject(const std::string& name) const = 0;
     /// The current index of a layer's group within the map group.
     virtual std::optional<std::size_t> findLayerChildIndex(const std::string& layer) const = 0;
-    /// Gives every object of each type its body and behaviour, type by type in this order.
-    virtual void extend(const std::vector<std::string>& types) = 0;
+    /// Gives every object of each type its body and behaviour, type by type in this order; the objects
+    /// belong to `race`.
+    virtual void extend(const std::vector<std::string>& types, RaceContext& race) = 0;
 };
 
 /// Builds a level map (of the level `levelId`) from its decoded file into `world`; an error text when

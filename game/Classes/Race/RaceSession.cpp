@@ -20,17 +20,17 @@ nlohmann::json toJson(const RaceResult& r) {
     return j;
 }
 
-RaceSession::RaceSession(RaceFacts facts, RaceStore& store, RaceHooks hooks, RaceCar& player,
+RaceSession::RaceSession(RaceFacts facts, RaceStore& store, RaceHooks& hooks, RaceCar& player,
                          std::vector<RaceCar*> aiCars, ControlState& controls)
-    : facts_(std::move(facts)), store_(store), hooks_(std::move(hooks)), player_(player),
-      ai_(std::move(aiCars)), controls_(controls), zoom_(facts_.baseScale, facts_.scaleAdjustment) {
+    : facts_(std::move(facts)), store_(store), hooks_(hooks), player_(player), ai_(std::move(aiCars)),
+      controls_(controls), zoom_(facts_.baseScale, facts_.scaleAdjustment) {
     player_.isPlayer = true;
     player_.carIndex = facts_.carIndex;
     player_.driverIndex = facts_.driverIndex;
 }
 
-void RaceSession::log(int level, const std::string& tag, const std::string& text) const {
-    if (hooks_.log) hooks_.log(level, tag, text);
+void RaceSession::log(platform::LogLevel level, const std::string& tag, const std::string& text) const {
+    hooks_.log(level, tag, text);
 }
 
 void RaceSession::enter(double now) {
@@ -46,7 +46,7 @@ void RaceSession::enter(double now) {
     scale_ = S - facts_.scaleAdjustment;
     MapPos m =
         holdMapPosition(S, scale_, facts_.contentWidth, facts_.mapStart, hold_, player_.x(), player_.y());
-    if (hooks_.placeMap) hooks_.placeMap(scale_, m.x, m.y + 10);
+    hooks_.placeMap(scale_, m.x, m.y + 10);
     // Taken again at the landing; read here too so a race left before it ever lands earns nothing.
     gemsAtStart_ = store_.gems();
     redGemsAtStart_ = store_.redGemsTaken();
@@ -65,10 +65,10 @@ void RaceSession::land(double now) {
     for (RaceCar* c : ai_)
         c->setDriverFixed(false);
     workRegistered_ = true;
-    if (hooks_.ghostStart) hooks_.ghostStart();
+    hooks_.ghostStart();
     if (facts_.autodrive) controls_.setDirection("right");
     pauseEnabled_ = true;
-    if (hooks_.enablePause) hooks_.enablePause(true);
+    hooks_.enablePause(true);
     phase_ = Phase::Racing;
 }
 
@@ -81,8 +81,8 @@ void RaceSession::frame(double now) {
         } else if (!pauseEnabled_ && now - shownAt_ >= kLandingGrace) {
             // A car that never lands must not trap the child: the pause menu leads out.
             pauseEnabled_ = true;
-            if (hooks_.enablePause) hooks_.enablePause(true);
-            log(1, "Game", "The car has not landed: the pause button works now");
+            hooks_.enablePause(true);
+            log(platform::LogLevel::Warning, "Game", "The car has not landed: the pause button works now");
         }
     }
     if (runWork && workRegistered_) frameWork(now);
@@ -90,7 +90,7 @@ void RaceSession::frame(double now) {
     if (sceneAt_ && now >= *sceneAt_) {
         sceneAt_.reset();
         phase_ = Phase::Done;
-        if (hooks_.handOver && result_) hooks_.handOver(*result_);
+        if (result_) hooks_.handOver(*result_);
     }
 }
 
@@ -98,19 +98,18 @@ void RaceSession::frameWork(double now) {
     scale_ = zoom_.sample(player_.vx());
     const double x = player_.x(), y = player_.y();
     MapPos m = holdMapPosition(facts_.baseScale, scale_, facts_.contentWidth, facts_.mapStart, hold_, x, y);
-    if (hooks_.placeMap) hooks_.placeMap(scale_, m.x, m.y);
-    if (hooks_.placeBackground)
-        hooks_.placeBackground(parallaxY(facts_.backgroundYStart, y, facts_.groundOffsetY, facts_.groundMaxY),
-                               parallaxOffset(facts_.xStart, x));
+    hooks_.placeMap(scale_, m.x, m.y);
+    hooks_.placeBackground(parallaxY(facts_.backgroundYStart, y, facts_.groundOffsetY, facts_.groundMaxY),
+                           parallaxOffset(facts_.xStart, x));
     if (!clock_.finished()) {
         const std::string& dir = controls_.getDirection();
         player_.move(dir == "left" || dir == "right" ? dir : "");
         for (RaceCar* c : ai_)
             c->move(c->direction);
         RaceClock::FrameEvent ev = clock_.frame(now, x, y);
-        if (hooks_.showTime) hooks_.showTime(clock_.myTime());
-        if (ev == RaceClock::FrameEvent::TooSlow && hooks_.toast) hooks_.toast(150);
-        if (ev == RaceClock::FrameEvent::Idling && hooks_.toast) hooks_.toast(151);
+        hooks_.showTime(clock_.myTime());
+        if (ev == RaceClock::FrameEvent::TooSlow) hooks_.toast(150);
+        if (ev == RaceClock::FrameEvent::Idling) hooks_.toast(151);
     } else {
         clock_.notePosition(x, y);
     }
@@ -122,9 +121,9 @@ bool RaceSession::pause(double now) {
     beforePause_ = phase_;
     phase_ = Phase::Paused;
     workRegistered_ = false;
-    if (hooks_.ghostStop) hooks_.ghostStop();
+    hooks_.ghostStop();
     clock_.pause(now);
-    if (hooks_.pauseWorld) hooks_.pauseWorld(true);
+    hooks_.pauseWorld(true);
     return true;
 }
 
@@ -134,23 +133,23 @@ void RaceSession::resume(double now) {
     clock_.resume(now);
     if (phase_ == Phase::Racing) {
         workRegistered_ = true;
-        if (hooks_.ghostStart) hooks_.ghostStart();
+        hooks_.ghostStart();
     }
-    if (hooks_.pauseWorld) hooks_.pauseWorld(false);
+    hooks_.pauseWorld(false);
 }
 
 void RaceSession::stopActions(bool finish) {
-    if (hooks_.stopObstacles) hooks_.stopObstacles();
-    if (hooks_.cancelFlipTimers) hooks_.cancelFlipTimers();
+    hooks_.stopObstacles();
+    hooks_.cancelFlipTimers();
     player_.stop();
     if (!finish) {
-        if (hooks_.ghostStop) hooks_.ghostStop();
+        hooks_.ghostStop();
         workRegistered_ = false;
     }
     controls_.setEnabled(false);
     controls_.cleanup();
     pauseEnabled_ = false;
-    if (hooks_.enablePause) hooks_.enablePause(false);
+    hooks_.enablePause(false);
     stopped_ = true;
 }
 
@@ -163,7 +162,7 @@ void RaceSession::restart() {
 void RaceSession::quit() {
     stopActions(false);
     reportStats(false, false);
-    if (hooks_.save) hooks_.save();
+    hooks_.save();
     phase_ = Phase::Done;
 }
 
@@ -197,12 +196,13 @@ void RaceSession::levelComplete(double now) {
     const double myTime = clock_.myTime();
     BestTimeOutcome best = bestTimeOutcome(store_.bestTime(), myTime, facts_.bigGemValue);
     if (best.newBest) {
-        if (hooks_.showBestTime) hooks_.showBestTime(myTime);
+        hooks_.showBestTime(myTime);
         store_.storeBest(myTime);
         if (store_.userId() > 0) {
             if (!facts_.packNumber) {
-                log(1, "Stats", "No pack number for " + facts_.appId + ": best time not submitted");
-            } else if (hooks_.submitHighscore) {
+                log(platform::LogLevel::Warning, "Stats",
+                    "No pack number for " + facts_.appId + ": best time not submitted");
+            } else {
                 HighscoreReport r{store_.userId(), *facts_.packNumber, facts_.levelId,
                                   facts_.carAsset, facts_.driverAsset, myTime,
                                   facts_.version};
@@ -211,12 +211,12 @@ void RaceSession::levelComplete(double now) {
         }
         if (best.celebrate) {
             store_.setGems(store_.gems() + best.bonusGems);
-            if (hooks_.celebrate) hooks_.celebrate(best.bonusGems);
+            hooks_.celebrate(best.bonusGems);
         }
     }
-    if (best.playCarSound && hooks_.playCarSound) hooks_.playCarSound();
+    if (best.playCarSound) hooks_.playCarSound();
     reportStats(true, best.firstCompletion);
-    if (hooks_.save) hooks_.save();
+    hooks_.save();
 }
 
 void RaceSession::reportStats(bool finished, bool firstCompletion) {
@@ -238,17 +238,19 @@ void RaceSession::reportStats(bool finished, bool firstCompletion) {
     if (finished) store_.setRaceCount(plan.raceCount);
     if (plan.levelUp) {
         store_.setMaxLevel(plan.maxLevel);
-        if (hooks_.levelUp) hooks_.levelUp(plan.maxLevel);
-        log(3, "Analytics", "Updating user level to " + std::to_string(plan.maxLevel));
+        hooks_.levelUp(plan.maxLevel);
+        log(platform::LogLevel::Debug, "Analytics",
+            "Updating user level to " + std::to_string(plan.maxLevel));
     }
     if (!plan.report) return;
-    if (plan.earnGems && hooks_.earnGems) hooks_.earnGems(*plan.earnGems);
+    if (plan.earnGems) hooks_.earnGems(*plan.earnGems);
     if (!finished) {
-        log(0, "Analytics", "Statistics NOT logged (did not finish level)");
+        log(platform::LogLevel::Error, "Analytics", "Statistics NOT logged (did not finish level)");
         return;
     }
     if (!facts_.packNumber) {
-        log(1, "Stats", "No pack number for " + facts_.appId + ": statistics not sent");
+        log(platform::LogLevel::Warning, "Stats",
+            "No pack number for " + facts_.appId + ": statistics not sent");
         return;
     }
     StatsReport r;
@@ -269,10 +271,10 @@ void RaceSession::reportStats(bool finished, bool firstCompletion) {
     r.newRedGems = plan.newRedGems;
     r.redGemsTaken = in.redGemsNow;
     const std::string url = facts_.statsURL + statsQuery(r);
-    log(3, "Analytics", "Reporting statistics to URL: " + url);
+    log(platform::LogLevel::Debug, "Analytics", "Reporting statistics to URL: " + url);
     if (facts_.statsMuted)
-        log(3, "Analytics", "Statistics NOT logged (sim or debug)");
-    else if (hooks_.sendStats)
+        log(platform::LogLevel::Debug, "Analytics", "Statistics NOT logged (sim or debug)");
+    else
         hooks_.sendStats(url);
 }
 
@@ -287,7 +289,7 @@ void RaceSession::handOver(double now) {
     if (clock_.tracked())
         r.formattedData = encodeGhost(recorder_.file(facts_.levelId, facts_.carIndex, clock_.myTime()));
     recorder_.clear();
-    if (hooks_.ghostStop) hooks_.ghostStop();
+    hooks_.ghostStop();
     r.winningOrder = order();
     result_ = std::move(r);
     phase_ = Phase::HandingOver;

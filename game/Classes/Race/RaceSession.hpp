@@ -6,6 +6,7 @@
 #include "Classes/Race/RaceCamera.hpp"
 #include "Classes/Race/RaceCar.hpp"
 #include "Classes/Race/RaceClock.hpp"
+#include "platform/core/Log.hpp"
 
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
@@ -70,28 +71,39 @@ struct RaceFacts {
     double groundOffsetY = 0, groundMaxY = 0;
 };
 
-/// What the race does to the world around it. Every hook may be left empty.
-struct RaceHooks {
-    std::function<void(double scale, double x, double y)> placeMap;
-    std::function<void(double y, double textureOffset)> placeBackground;
-    std::function<void(double ms)> showTime;     ///< the running time
-    std::function<void(double ms)> showBestTime; ///< a new best
-    std::function<void(int stringId)> toast;     ///< 150 too slow, 151 idling
-    std::function<void(bool enabled)> enablePause;
-    std::function<void()> ghostStart, ghostStop;
-    std::function<void(bool paused)> pauseWorld; ///< physics, transitions and "flip" timers
-    std::function<void()> stopObstacles;         ///< obstacles' physics and their transitions
-    std::function<void()> cancelFlipTimers;
-    std::function<void(int bonusGems)> celebrate; ///< the new-record banner, counter and sound
-    std::function<void()> playCarSound;
-    std::function<void()> save;
-    std::function<void(const std::string& url)> submitHighscore;
-    std::function<void(const std::string& url)> sendStats;
-    std::function<void(int maxLevel)> levelUp;       ///< "level_up" and "user_level"
-    std::function<void(int value)> earnGems;         ///< "earn_virtual_currency"
-    std::function<void(const RaceResult&)> handOver; ///< pause physics, go to the results screen
-    /// level: 0 error, 1 warning, 2 log, 3 debug.
-    std::function<void(int level, const std::string& tag, const std::string& text)> log;
+/// What the race does to the world around it; every call does nothing unless a subclass says otherwise.
+class RaceHooks {
+  public:
+    virtual ~RaceHooks() = default;
+    virtual void placeMap(double /*scale*/, double /*x*/, double /*y*/) {}
+    virtual void placeBackground(double /*y*/, double /*textureOffset*/) {}
+    /// The running time.
+    virtual void showTime(double /*ms*/) {}
+    /// A new best.
+    virtual void showBestTime(double /*ms*/) {}
+    /// 150 too slow, 151 idling.
+    virtual void toast(int /*stringId*/) {}
+    virtual void enablePause(bool /*enabled*/) {}
+    virtual void ghostStart() {}
+    virtual void ghostStop() {}
+    /// Physics, transitions and "flip" timers.
+    virtual void pauseWorld(bool /*paused*/) {}
+    /// Obstacles' physics and their transitions.
+    virtual void stopObstacles() {}
+    virtual void cancelFlipTimers() {}
+    /// The new-record banner, counter and sound.
+    virtual void celebrate(int /*bonusGems*/) {}
+    virtual void playCarSound() {}
+    virtual void save() {}
+    virtual void submitHighscore(const std::string& /*url*/) {}
+    virtual void sendStats(const std::string& /*url*/) {}
+    /// "level_up" and "user_level".
+    virtual void levelUp(int /*maxLevel*/) {}
+    /// "earn_virtual_currency".
+    virtual void earnGems(int /*value*/) {}
+    /// Pause physics, go to the results screen.
+    virtual void handOver(const RaceResult& /*result*/) {}
+    virtual void log(platform::LogLevel /*level*/, const std::string& /*tag*/, const std::string& /*text*/) {}
 };
 
 /// One race from the moment it is shown: the landing, the frame work, pause and resume, the finish,
@@ -102,7 +114,8 @@ class RaceSession {
     static constexpr double kSceneDelay = 500;     ///< ms after the hand-over
     static constexpr double kLandingGrace = 10000; ///< ms after showing until the pause button works anyway
 
-    RaceSession(RaceFacts facts, RaceStore& store, RaceHooks hooks, RaceCar& player,
+    /// `hooks` outlives the session.
+    RaceSession(RaceFacts facts, RaceStore& store, RaceHooks& hooks, RaceCar& player,
                 std::vector<RaceCar*> aiCars, ControlState& controls);
 
     /// The race is shown: controls armed, camera zoomed out, waiting for the landing.
@@ -136,11 +149,11 @@ class RaceSession {
     void reportStats(bool finished, bool firstCompletion);
     void handOver(double now);
     std::vector<WinningEntry> order() const;
-    void log(int level, const std::string& tag, const std::string& text) const;
+    void log(platform::LogLevel level, const std::string& tag, const std::string& text) const;
 
     RaceFacts facts_;
     RaceStore& store_;
-    RaceHooks hooks_;
+    RaceHooks& hooks_;
     RaceCar& player_;
     std::vector<RaceCar*> ai_;
     ControlState& controls_;

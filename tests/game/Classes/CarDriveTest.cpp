@@ -42,23 +42,28 @@ struct Track {
     platform::Clock clock;
     platform::Timers timers{clock};
     game::race::PlatformTimers raceTimers{timers, clock};
+    game::race::RaceContext race; // before the world: its bodies' handlers point into it
     ph::World world{0, 30};
     plankmap::LevelMap level;
     std::vector<std::unique_ptr<car>> cars;
 
     explicit Track(const std::string& file) {
         clock.advance(5000); // flip contacts count from 300 ms after the start of the run
-        game::resetCarModule();
         platform::particles::library().clear();
-        game::finish::clearObjects();
+        race.world = &world;
+        race.timers = &raceTimers;
+        // The finish line tells the race who crossed; here it marks the car.
+        race.onFinishContact = [](game::race::RaceCar& c, game::finish::FinishObject&) { c.finished = true; };
         level = plankmap::loadMapFile(std::filesystem::path(BRUMMO_TEST_DATA_DIR) / "levels" / file,
                                       "Resource", "test", 1, &world);
-        if (level.playable) level.map->extend({"coin", "obstacles", "finish", "mockup", "ground", "terrain"});
+        if (level.playable) {
+            level.map->race = &race;
+            level.map->extend({"coin", "obstacles", "finish", "mockup", "ground", "terrain"});
+        }
     }
     ~Track() {
         cars.clear();
         platform::particles::library().clear();
-        game::finish::clearObjects();
     }
 
     /// A car of the catalogue at the level's start (`dummy` 0: the player's car).
@@ -71,8 +76,7 @@ struct Track {
         p.groupIndex = static_cast<std::size_t>(level.map->findLayerChildIndex("Player").value_or(1) - 1);
         p.theme = level.theme;
         p.appId = "test";
-        p.world = &world;
-        p.timers = &raceTimers;
+        p.race = &race;
         auto c = car::create(p);
         if (!c) return nullptr;
         auto start = level.map->findObject("Car Start");
@@ -114,12 +118,8 @@ class CarDrive : public game::test::GameTest {
         GameTest::SetUp();
         game::loadCarConfig();
         game::race::installPlankMap();
-        // The finish line tells the race who crossed; here it marks the car.
-        game::finish::setContactSink(
-            [](game::race::RaceCar& c, game::finish::FinishObject&) { c.finished = true; });
     }
     void TearDown() override {
-        game::finish::setContactSink({});
         game::setTouchReader({});
         plankmap::setCarPartReader({});
         game::race::setMapLoader({});
@@ -133,7 +133,7 @@ TEST_F(CarDrive, TheTestLevelsLoadWithTheirStartFinishAndGround) {
     for (const char* file : {"flat.json", "ramp.json", "sensors.json"}) {
         Track t(file);
         ASSERT_TRUE(t.level.playable) << file;
-        EXPECT_EQ(game::finish::objects().size(), 1u) << file;
+        EXPECT_EQ(t.race.finishLines.size(), 1u) << file;
         EXPECT_LT(t.level.groundSpan.min, t.level.groundSpan.max + 1) << file << ": ground tiles count";
     }
 }

@@ -45,7 +45,6 @@ struct RaceFuzz : ::testing::Test {
         platform::resetServices();
         resetGlobals();
         Manager::resetModule();
-        resetCarModule();
         dir = std::filesystem::temp_directory_path() / ("brummo_racefuzz_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         platform::fs::setDataDir(dir);
@@ -87,7 +86,6 @@ struct RaceFuzz : ::testing::Test {
             << what << ": " << scene;
         platform::resetServices();
         Manager::resetModule();
-        resetCarModule();
         registerRaceScenes();
     }
 };

@@ -126,19 +126,25 @@ TEST_F(Leave, TwoBackPressesOrTheWindowsCloseEndTheRunAndSaveIt) {
 }
 
 TEST_F(Leave, AQuitSignalEndsTheRunAndSavesIt) {
+    // A suspension at ten seconds saves once; the run goes on until the signal, which saves again.
+    std::ofstream(dir / "input.txt") << "600 suspend\n600 resume\n";
     Child game = Child::spawn(
-        {BRUMMO_GAME_BINARY, "--headless", "--frames", "100000000", "--data-dir", dir.string()},
+        {BRUMMO_GAME_BINARY, "--headless", "--frames", "100000000", "--input", (dir / "input.txt").string(),
+         "--data-dir", dir.string()},
         {"SDL_VIDEODRIVER=dummy", "SDL_RENDER_DRIVER=software", "SDL_AUDIODRIVER=dummy"}, dir / "out.txt");
-    // The new-install file is written at start-up; the loop runs from then on.
-    ASSERT_TRUE(within(10s, [&] { return fs::exists(dir / "Documents" / "data.json"); }));
-    // Start-up goes on after that file (consent, the ad networks) and the first frame loads the intro.
-    std::this_thread::sleep_for(600ms);
+    double atSuspension = 0;
+    ASSERT_TRUE(within(20s, [&] {
+        json saved = savedJson();
+        atSuspension = saved.is_object() ? saved.value("cumulativeSecondsPlayed", 0.0) : 0;
+        return atSuspension >= 10;
+    })) << readText(dir / "out.txt").substr(0, 2000);
+    std::this_thread::sleep_for(200ms);
     game.kill(SIGTERM);
     ASSERT_TRUE(game.waitFor(5s)) << readText(dir / "out.txt").substr(0, 2000);
     EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0);
     const std::string out = readText(dir / "out.txt");
     EXPECT_NE(out.find("Signal 15 received: leaving the app"), std::string::npos) << out.substr(0, 2000);
-    expectRunSaved(savedJson(), 1);
+    expectRunSaved(savedJson(), atSuspension + 1);
 }
 
 TEST_F(Leave, ARunWhoseDisplayGoesAwayEndsWithinASecond) {

@@ -18,6 +18,7 @@ struct CarWorld : ::testing::Test {
     platform::Clock clock;
     platform::Timers timers{clock};
     race::PlatformTimers raceTimers{timers, clock};
+    race::RaceContext race; // before the world: its bodies' handlers point into it
     ph::World world{0, 30};
     std::shared_ptr<platform::Group> map = std::make_shared<platform::Group>();
     std::shared_ptr<platform::Group> playerLayer = std::make_shared<platform::Group>();
@@ -26,7 +27,8 @@ struct CarWorld : ::testing::Test {
         clock.advance(5000); // well into the run: flip contacts count from 300 ms after start
         resetGlobals();
         loadCarConfig();
-        resetCarModule();
+        race.world = &world;
+        race.timers = &raceTimers;
         platform::particles::library().clear();
         setTouchReader([](const ph::Body& b) {
             race::Touched t;
@@ -58,8 +60,7 @@ struct CarWorld : ::testing::Test {
         p.groupIndex = indexOfPlayer();
         p.theme = "grass";
         p.appId = "pack";
-        p.world = &world;
-        p.timers = &raceTimers;
+        p.race = &race;
         return car::create(p);
     }
     std::size_t indexOfPlayer() const {

@@ -86,9 +86,9 @@ class TestTrack : public race::RaceMap {
             if (group_->child(i)->name == layer) return i;
         return std::nullopt;
     }
-    void extend(const std::vector<std::string>& types) override {
+    void extend(const std::vector<std::string>& types, race::RaceContext& race) override {
         for (const auto& t : types)
-            if (t == "finish") finish::create(finish_, world_);
+            if (t == "finish") finish::create(finish_, race);
     }
 
   private:
@@ -109,7 +109,6 @@ struct RaceScene : ::testing::Test {
         platform::resetServices();
         resetGlobals();
         Manager::resetModule();
-        resetCarModule();
         // Named by test and process, so that suites running side by side never share a folder.
         dir = std::filesystem::temp_directory_path() /
               ("brummo_race_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +

@@ -49,15 +49,34 @@ struct Store : RaceStore {
     void storeBest(double t) override { best_ = t; }
 };
 
+// What the race did around it, as the test reads it.
+struct RecordingHooks : RaceHooks {
+    std::vector<std::string> calls;
+    std::vector<int> toasts;
+    std::optional<RaceResult> handed;
+    std::string stats, highscore;
+    void toast(int id) override { toasts.push_back(id); }
+    void handOver(const RaceResult& r) override { handed = r; }
+    void sendStats(const std::string& u) override { stats = u; }
+    void submitHighscore(const std::string& u) override { highscore = u; }
+    void celebrate(int b) override { calls.push_back("celebrate " + std::to_string(b)); }
+    void playCarSound() override { calls.push_back("carSound"); }
+    void levelUp(int l) override { calls.push_back("levelUp " + std::to_string(l)); }
+    void earnGems(int v) override { calls.push_back("earn " + std::to_string(v)); }
+    void enablePause(bool on) override { calls.push_back(on ? "pause on" : "pause off"); }
+    void save() override { calls.push_back("save"); }
+};
+
 struct Race : ::testing::Test {
     platform::Clock clock;
     Store store;
     ScriptedCar player, ai1, ai2;
     ControlState controls;
-    std::vector<std::string> calls;
-    std::vector<int> toasts;
-    std::optional<RaceResult> handed;
-    std::string stats, highscore;
+    RecordingHooks hooks;
+    std::vector<std::string>& calls = hooks.calls;
+    std::vector<int>& toasts = hooks.toasts;
+    std::optional<RaceResult>& handed = hooks.handed;
+    std::string &stats = hooks.stats, &highscore = hooks.highscore;
     std::unique_ptr<RaceSession> race;
 
     void SetUp() override {
@@ -79,19 +98,8 @@ struct Race : ::testing::Test {
         f.statsURL = "http://stats.test/xp/stathandler.php?";
         f.packNumber = 1;
         f.restartCounter = 2;
-        RaceHooks h;
-        h.toast = [this](int id) { toasts.push_back(id); };
-        h.handOver = [this](const RaceResult& r) { handed = r; };
-        h.sendStats = [this](const std::string& u) { stats = u; };
-        h.submitHighscore = [this](const std::string& u) { highscore = u; };
-        h.celebrate = [this](int b) { calls.push_back("celebrate " + std::to_string(b)); };
-        h.playCarSound = [this] { calls.push_back("carSound"); };
-        h.levelUp = [this](int l) { calls.push_back("levelUp " + std::to_string(l)); };
-        h.earnGems = [this](int v) { calls.push_back("earn " + std::to_string(v)); };
-        h.enablePause = [this](bool on) { calls.push_back(on ? "pause on" : "pause off"); };
-        h.save = [this] { calls.push_back("save"); };
-        race =
-            std::make_unique<RaceSession>(f, store, h, player, std::vector<RaceCar*>{&ai1, &ai2}, controls);
+        race = std::make_unique<RaceSession>(f, store, hooks, player, std::vector<RaceCar*>{&ai1, &ai2},
+                                             controls);
         race->enter(clock.nowMs());
     }
     void frames(int n) {

@@ -32,6 +32,10 @@
 #include <string_view>
 #include <vector>
 
+namespace game::race {
+struct RaceContext;
+}
+
 namespace plankmap {
 
 /// What the loader and the map objects know of one map object.
@@ -111,6 +115,8 @@ class Map : public platform::Group {
     int levelId = 0;           ///< the level number
     std::string theme = "grass";
     platform::physics::World* world = nullptr; ///< where the map's bodies live (null: no bodies)
+    /// The race the map's objects belong to (null: a map on its own, whose objects list nothing).
+    game::race::RaceContext* race = nullptr;
 
     /// The objects whose type is one of `types`, layers from the last to the first and each layer's
     /// children from the last to the first; an object matching two types is listed twice.

@@ -1,4 +1,5 @@
 #include "Classes/Globals.hpp"
+#include "Classes/Race/RaceContext.hpp"
 #include "Classes/coin.hpp"
 #include "Classes/com/fernhollow/plankmap.hpp"
 #include "Classes/ground.hpp"
@@ -45,7 +46,6 @@ class MapObjectsTest : public game::test::GameTest {
         audio = rec.get();
         previousAudio = platform::setAudio(std::move(rec));
         platform::transitions().clear();
-        game::obstacles::stopPhysics();
         platform::timers().clear();
     }
     void TearDown() override {
@@ -60,9 +60,12 @@ class MapObjectsTest : public game::test::GameTest {
     /// Builds a level of these objects in one layer and hands them to the map-object modules.
     void build(json objects, int levelId = 1, double gravity = 0) {
         world = std::make_unique<phys::World>(0, gravity);
+        race = std::make_unique<game::race::RaceContext>();
+        race->world = world.get();
         auto level = plankmap::newMap(maptest::level({{"Objects", std::move(objects)}}), "Resource", "pack",
                                       levelId, world.get());
         map = level.map;
+        map->race = race.get();
         map->extend({"coin", "obstacles", "mockup", "ground", "terrain"});
     }
 
@@ -96,6 +99,7 @@ class MapObjectsTest : public game::test::GameTest {
         return n;
     }
 
+    std::unique_ptr<game::race::RaceContext> race; // outlives the world: its bodies point into it
     std::unique_ptr<phys::World> world;
     std::shared_ptr<plankmap::Map> map;
     platform::RecordingAudio* audio = nullptr;
@@ -188,7 +192,7 @@ TEST_F(MapObjectsTest, ObstacleFadesAfterItsDelayFromTheFirstTouchUnlessKept) {
                        tile("slow", "obstacles", kBox, 2000, 64, 64, 64)}));
     auto quick = map->findObject("quick"), kept = map->findObject("kept"), slow = map->findObject("slow");
     EXPECT_TRUE(plankmap::mapRecord(*quick)->isGround);
-    EXPECT_EQ(game::obstacles::listed(), 3u);
+    EXPECT_EQ(race->obstacles.size(), 3u);
     advance(1000); // no touch yet: nothing fades
     EXPECT_DOUBLE_EQ(quick->alpha, 1);
     part("car2", false, 32, 32); // an AI car counts as well
@@ -234,13 +238,13 @@ TEST_F(MapObjectsTest, StopPhysicsHaltsSlidingObstaclesWhichThenFallAgain) {
     body->setLinearVelocity(300, 0);
     world->step();
     EXPECT_GT(box->x, 32);
-    game::obstacles::stopPhysics();
+    game::obstacles::stopPhysics(*race);
     EXPECT_EQ(body->linearVelocity(), (phys::Vec2{0, 0}));
-    EXPECT_EQ(game::obstacles::listed(), 0u);
+    EXPECT_EQ(race->obstacles.size(), 0u);
     world->setGravity(0, 30);
     world->step();
     EXPECT_GT(body->linearVelocity().y, 0);
-    game::obstacles::stopPhysics(); // an empty list: nothing to do
+    game::obstacles::stopPhysics(*race); // an empty list: nothing to do
 }
 
 TEST_F(MapObjectsTest, TerrainSetsTheWheelsTerrainAndLeavingOneOfTwoResetsIt) {

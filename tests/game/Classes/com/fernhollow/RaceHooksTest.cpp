@@ -26,7 +26,6 @@ class RaceHooksTest : public game::test::GameTest {
         game::setBuiltInShapes({});
         plankmap::setCarPartReader({});
         plankmap::registerModule("finish", {});
-        game::finish::clearObjects();
         GameTest::TearDown();
     }
 };
@@ -36,7 +35,9 @@ TEST_F(RaceHooksTest, TheRaceLoadsAPackagedLevelThroughItsMapLoader) {
     maptest::CapturedWarnings warnings;
     auto file = platform::fs::resourceDir() / "Resource/se.quorvel.trundlewop/Levels/world2.json";
     json level = json::parse(*platform::fs::readFile(file));
+    game::race::RaceContext race;
     phys::World world(0, 30);
+    race.world = &world;
     game::levelId = 2;
     ASSERT_TRUE(game::race::mapLoader());
     auto load = game::race::mapLoader()(level, "Resource", "se.quorvel.trundlewop", world);
@@ -47,8 +48,8 @@ TEST_F(RaceHooksTest, TheRaceLoadsAPackagedLevelThroughItsMapLoader) {
     EXPECT_EQ(group->child(*player)->name, "Player"); // the index the race inserts the cars at
     EXPECT_NE(load.map->findObject("Car Start"), nullptr);
     EXPECT_LT(load.map->groundMinY(), load.map->groundMaxY());
-    load.map->extend({"coin", "obstacles", "finish", "mockup", "ground", "terrain"});
-    EXPECT_EQ(game::finish::objects().size(), 1u);
+    load.map->extend({"coin", "obstacles", "finish", "mockup", "ground", "terrain"}, race);
+    EXPECT_EQ(race.finishLines.size(), 1u);
     EXPECT_EQ(warnings.all(), "");
 
     auto broken = game::race::mapLoader()(maptest::level({}, false), "Resource", "pack", world);
