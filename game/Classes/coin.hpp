@@ -5,7 +5,7 @@
 //   game::coin::create(object, map);           // what `map.extend({"coin"})` does for each gem
 //
 // A taken gem leaves the display at once and loses its body on the next timer update, after the car's
-// own handlers have heard the contact. Sounds come from the race scene's table (`Manager::sounds()`).
+// own handlers have heard the contact. Sounds come from the race's table (`map.race`).
 #include "Classes/com/fernhollow/plankmap.hpp"
 
 #include <memory>
