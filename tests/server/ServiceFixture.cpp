@@ -105,8 +105,10 @@ PostgresCluster& PostgresCluster::shared() {
 
 std::string PostgresCluster::run(const std::string& command, int& status) {
     // As root every cluster command runs as the unprivileged user that owns the cluster.
-    const std::string full =
-        (::geteuid() == 0 ? "runuser -u " + user_ + " -- " : std::string()) + command + " 2>&1";
+    // From a folder the cluster's user may enter: the tests' own may be private to root.
+    const std::string full = "cd " + dir_ + " && " +
+                             (::geteuid() == 0 ? "runuser -u " + user_ + " -- " : std::string()) + command +
+                             " 2>&1";
     std::string output;
     if (FILE* p = ::popen(full.c_str(), "r")) {
         std::array<char, 512> buf;
