@@ -349,9 +349,11 @@ void getData(const std::string& dataSource, const std::string& appID, int levelI
                             stored = pos;
                             break;
                         }
+                    // The player's own row never counts as slower than the player: the board keeps
+                    // their best rounded up to a whole millisecond.
                     std::optional<int> actual;
                     for (const auto& [pos, row] : rows)
-                        if (row.time > best) {
+                        if (row.time > best && row.id != static_cast<double>(db_idV2)) {
                             actual = pos;
                             break;
                         }

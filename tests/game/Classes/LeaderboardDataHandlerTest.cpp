@@ -214,6 +214,16 @@ TEST_F(LeaderboardClient, StoredListsAreFetchedAnewWhenThePlayerIsMissingOrATopR
     settle();
     LDH::getData("top", kPack, 1, false); // row 2 is slower than the player's best
     EXPECT_EQ(lastState(), "fetch");
+
+    // The player's own row, holding their best rounded up, is not a slower row.
+    net->reset();
+    setBest(1, 19999.4);
+    const json mine = {{"1", row(7, 20000)}};
+    net->respond(EngineConfig.scoreFetcherURL, platform::FakeReply::ok(reply(kNumber, "top", {{"1", mine}})));
+    LDH::getData("top", kPack, 1, true);
+    settle();
+    LDH::getData("top", kPack, 1, false);
+    EXPECT_EQ(lastState(), "show");
 }
 
 TEST(LeaderboardCleanup, KeepsTheTopTenAndThreeRowsBelowThePlayer) {
