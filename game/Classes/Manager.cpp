@@ -384,8 +384,7 @@ void placeScenery(Race& r) {
     const double bgH = r.contentH + 20;
     r.parallax = platform::newRect(r.sceneGroup, r.contentW / 2, r.contentH + 20 - bgH / 2, r.contentW, bgH);
     r.parallaxYStart = r.parallax->y;
-    r.parallax->setFillImage("Resource/Images/Tiles/Themes/" + r.theme + "/parallax.png",
-                             platform::BaseDir::Resource, true);
+    r.parallax->setFillImage(plankmap::backdropPath(r.theme), platform::BaseDir::Resource, true);
     r.parallax->fill.scaleX = bgH / r.contentW; // one copy is as wide as it is tall
     r.parallax->fill.scaleY = 1;
     r.sceneGroup->toBack(r.parallax.get());

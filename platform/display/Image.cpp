@@ -8,7 +8,11 @@
 #include <SDL_image.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
 
 namespace platform {
 
@@ -24,7 +28,109 @@ std::map<std::string, CachedPicture>& pictureCache() {
     return cache;
 }
 
+std::int64_t& maxPixels() {
+    static std::int64_t limit = kDefaultMaxPicturePixels;
+    return limit;
+}
+
+std::uint32_t be16(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 8) | p[1];
+}
+std::uint32_t be32(const unsigned char* p) {
+    return (be16(p) << 16) | be16(p + 2);
+}
+std::uint32_t le16(const unsigned char* p) {
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8);
+}
+std::uint32_t le24(const unsigned char* p) {
+    return le16(p) | (std::uint32_t{p[2]} << 16);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// A JPEG's size stands in its frame header, after any number of other segments.
+bool jpegSize(std::FILE* f, std::int64_t& w, std::int64_t& h) {
+    if (std::fseek(f, 2, SEEK_SET) != 0) return false;
+    unsigned char m[9];
+    for (int segments = 0; segments < 1000; ++segments) {
+        if (std::fread(m, 1, 4, f) != 4 || m[0] != 0xFF) return false;
+        while (m[1] == 0xFF) { // fill bytes before a marker
+            m[1] = m[2];
+            m[2] = m[3];
+            if (std::fread(m + 3, 1, 1, f) != 1) return false;
+        }
+        const unsigned marker = m[1];
+        const std::uint32_t length = be16(m + 2);
+        if (length < 2) return false;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (std::fread(m, 1, 5, f) != 5) return false;
+            h = be16(m + 1);
+            w = be16(m + 3);
+            return true;
+        }
+        if (std::fseek(f, static_cast<long>(length) - 2, SEEK_CUR) != 0) return false;
+    }
+    return false;
+}
+
 } // namespace
+
+void setMaxPicturePixels(std::int64_t pixels) {
+    maxPixels() = pixels > 0 ? pixels : kDefaultMaxPicturePixels;
+}
+
+std::int64_t maxPicturePixels() {
+    return maxPixels();
+}
+
+bool readPictureSize(const std::string& fullPath, std::int64_t& w, std::int64_t& h) {
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(fullPath.c_str(), "rb"));
+    if (!f) return false;
+    unsigned char b[32] = {};
+    const std::size_t n = std::fread(b, 1, sizeof b, f.get());
+    if (n >= 24 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(b + 12, "IHDR", 4) == 0) {
+        w = be32(b + 16);
+        h = be32(b + 20);
+        return true;
+    }
+    if (n >= 10 && (std::memcmp(b, "GIF87a", 6) == 0 || std::memcmp(b, "GIF89a", 6) == 0)) {
+        w = le16(b + 6);
+        h = le16(b + 8);
+        return true;
+    }
+    if (n >= 26 && b[0] == 'B' && b[1] == 'M') {
+        const auto sw = static_cast<std::int32_t>(le16(b + 18) | (le16(b + 20) << 16));
+        const auto sh = static_cast<std::int32_t>(le16(b + 22) | (le16(b + 24) << 16));
+        w = std::abs(std::int64_t{sw});
+        h = std::abs(std::int64_t{sh}); // negative: stored top-down
+        return true;
+    }
+    if (n >= 30 && std::memcmp(b, "RIFF", 4) == 0 && std::memcmp(b + 8, "WEBP", 4) == 0) {
+        if (std::memcmp(b + 12, "VP8 ", 4) == 0) {
+            w = le16(b + 26) & 0x3FFF;
+            h = le16(b + 28) & 0x3FFF;
+            return true;
+        }
+        if (std::memcmp(b + 12, "VP8L", 4) == 0) {
+            const std::uint32_t bits = le16(b + 21) | (le16(b + 23) << 16);
+            w = (bits & 0x3FFF) + 1;
+            h = ((bits >> 14) & 0x3FFF) + 1;
+            return true;
+        }
+        if (std::memcmp(b + 12, "VP8X", 4) == 0) {
+            w = std::int64_t{le24(b + 24)} + 1;
+            h = std::int64_t{le24(b + 27)} + 1;
+            return true;
+        }
+        return false;
+    }
+    if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return jpegSize(f.get(), w, h);
+    return false;
+}
 
 Picture loadPicture(const std::string& path, BaseDir base) {
     std::string full = resolvePath(path, base);
@@ -37,6 +143,17 @@ Picture loadPicture(const std::string& path, BaseDir base) {
     auto it = cache.find(v.path);
     if (it != cache.end()) {
         if (auto t = it->second.texture.lock()) return {t, it->second.factor, v.path};
+    }
+    // Refused from its header: decoding is what would take the memory.
+    std::int64_t pw = 0, ph = 0;
+    if (!readPictureSize(v.path, pw, ph)) {
+        logWarning("Display", "image unreadable: " + v.path + " (no picture header whose size can be read)");
+        return {};
+    }
+    if (pw <= 0 || ph <= 0 || pw * ph > maxPixels()) {
+        logWarning("Display", "image refused: " + v.path + " is " + std::to_string(pw) + " x " +
+                                  std::to_string(ph) + " pixels, more than " + std::to_string(maxPixels()));
+        return {};
     }
     SurfacePtr loaded(IMG_Load(v.path.c_str()));
     if (!loaded) {

@@ -3,6 +3,7 @@
 #include "platform/display/Filters.hpp"
 #include "platform/display/Renderer.hpp"
 #include "platform/display/Resources.hpp"
+#include <cstdint>
 
 #include <SDL_rect.h>
 #include <memory>
@@ -19,6 +20,14 @@ struct Picture {
 };
 /// Loads a picture through the cache (by file); a missing one gives a warning and an empty Picture.
 Picture loadPicture(const std::string& path, BaseDir base = BaseDir::Resource);
+/// Most pixels a picture may have: a larger one is refused, with a warning, before it is decoded, since
+/// its pixels alone could take gigabytes. Every picture the game ships is far below the default.
+inline constexpr std::int64_t kDefaultMaxPicturePixels = std::int64_t{4096} * 4096;
+void setMaxPicturePixels(std::int64_t pixels);
+std::int64_t maxPicturePixels();
+/// A picture file's size in pixels as its header states it (PNG, JPEG, GIF, BMP, WebP), read without
+/// decoding; false when the header cannot be read.
+bool readPictureSize(const std::string& fullPath, std::int64_t& width, std::int64_t& height);
 /// Drops cached pictures no object holds any more (they are dropped anyway when the last user goes).
 void trimPictureCache();
 

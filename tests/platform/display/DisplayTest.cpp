@@ -1,6 +1,7 @@
 #include "DisplayTestSupport.hpp"
 
 #include "platform/core/Clock.hpp"
+#include "platform/core/Log.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Renderer.hpp"
 #include "platform/display/Shapes.hpp"
@@ -592,4 +593,44 @@ TEST_F(DisplayTest, AFlattenedGroupFadesAsOnePictureSoNothingBeneathItsTopShowsT
     scene->alpha = 1;
     display().render();
     EXPECT_EQ(display().pixel(60, 10), rgb(0, 0, 255));
+}
+
+TEST_F(DisplayTest, PicturesAboveThePixelLimitAreRefusedBeforeTheyAreDecoded) {
+    start(100, 100, 100, 100);
+    std::vector<std::string> warnings;
+    platform::setLogSink(
+        [&](platform::LogLevel, std::string_view, std::string_view m) { warnings.emplace_back(m); });
+    auto refused = [&](const std::string& name) {
+        for (auto& w : warnings)
+            if (w.find("image refused") != std::string::npos && w.find(name) != std::string::npos)
+                return true;
+        return false;
+    };
+
+    // The header readers agree with the pictures' real sizes.
+    displaytest::writePng(root / "small.png", 64, 48, {});
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 48, 32, SDL_PIXELFORMAT_ARGB8888);
+    IMG_SaveJPG(s, (root / "small.jpg").string().c_str(), 80);
+    SDL_SaveBMP(s, (root / "small.bmp").string().c_str());
+    SDL_FreeSurface(s);
+    for (const char* name : {"small.png", "small.jpg", "small.bmp"}) {
+        std::int64_t w = 0, h = 0;
+        EXPECT_TRUE(readPictureSize((root / name).string(), w, h)) << name;
+        EXPECT_EQ(w, 64) << name;
+        EXPECT_EQ(h, 48) << name;
+    }
+
+    // 20000 x 20000 would take 1.6 GB once decoded: only its header is ever read.
+    std::string huge("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x4e\x20\0\0\x4e\x20\x08\x06\0\0\0", 29);
+    std::ofstream(root / "huge.png", std::ios::binary) << huge << std::string(4, '\0');
+    EXPECT_FALSE(newImage(&display().stage(), "huge.png")->loaded());
+    EXPECT_TRUE(refused("huge.png"));
+
+    EXPECT_TRUE(newImage(&display().stage(), "small.png")->loaded());
+    setMaxPicturePixels(64 * 48 - 1);
+    EXPECT_FALSE(newImage(&display().stage(), "small.jpg")->loaded());
+    EXPECT_TRUE(refused("small.jpg"));
+    setMaxPicturePixels(0); // back to the default
+    EXPECT_EQ(maxPicturePixels(), kDefaultMaxPicturePixels);
+    platform::setLogSink({});
 }

@@ -111,6 +111,10 @@ std::optional<std::string> resolveBelow(const std::string& dir, const std::strin
         if (path.compare(start, end - start, "..") == 0) bad = true;
         start = end + 1;
     }
+    if (path.empty()) {
+        platform::logWarning("Physics", "no " + what + " path given");
+        return std::nullopt;
+    }
     if (bad) {
         platform::logWarning("Physics", "refused " + what + " path outside the resources: " + path);
         return std::nullopt;

@@ -163,6 +163,7 @@ struct Builder {
     std::set<std::size_t> sheetsTried;
     GroundSpan span;
     int coinCount = 0;
+    bool chunksWarned = false;
     const game::LevelProgress* progress = nullptr;
     double tileW = 0, tileH = 0;
 
@@ -195,7 +196,9 @@ struct Builder {
     std::shared_ptr<platform::ImageSheet> sheetOf(std::size_t i) {
         if (sheetsTried.insert(i).second) {
             const Tileset& ts = sets[i];
-            auto full = below(ts.image, "sheet");
+            if (ts.image.empty())
+                warn("tileset from id " + std::to_string(ts.firstgid) + " has no sheet image");
+            auto full = ts.image.empty() ? std::nullopt : below(ts.image, "sheet");
             // The frame count comes from the level: a sheet claiming millions of frames is refused
             // rather than listed.
             const std::int64_t rows = ts.columns > 0 ? ts.tilecount / ts.columns : 0;
@@ -275,6 +278,15 @@ struct Builder {
     }
 
     void tileLayer(const json& layer, platform::Group& group, const json& layerFields) {
+        if (layer.contains("chunks") && !layer.contains("data")) {
+            // An infinite map keeps its tiles in chunks: one word for the whole map.
+            if (!chunksWarned)
+                print("WARNING: Infinite maps not supported: the chunks of tile layer \"" +
+                      str(layer, "name") +
+                      "\" and any other are skipped. Turn off \"Infinite\" in the map's properties.");
+            chunksWarned = true;
+            return;
+        }
         if (layer.contains("encoding") || layer.contains("compression")) {
             print("ERROR: Tile layer encoding/compression not supported. Choose CSV or XML in map options.");
             return;
@@ -646,6 +658,11 @@ struct Builder {
                 tileLayer(layer, *group, layerFields);
             else if (type == "objectgroup")
                 objectLayer(layer, *group, layerFields);
+            else if (type == "group")
+                print("WARNING: Group layers not supported: layer \"" + str(layer, "name") +
+                      "\" and the layers inside it are skipped");
+            else if (type == "imagelayer")
+                print("WARNING: Image layers not supported: layer \"" + str(layer, "name") + "\" is skipped");
             group->name = str(layer, "name");
             group->isVisible = boolean(layer, "visible", true);
             group->alpha = std::clamp(num(layer, "opacity", 1), 0.0, 1.0);
@@ -846,7 +863,12 @@ LevelMap newMap(const json& data, const std::string& dir, const std::string& app
     } else {
         json props = data.value("properties", json());
         out.world = mapProperty(props, "world", "grassland");
-        out.theme = mapProperty(props, "theme", "grass");
+        out.theme = mapProperty(props, "theme", kDefaultTheme);
+        // The theme names a folder below the resources: it must be one plain folder name.
+        if (!game::isSafeName(out.theme)) {
+            warn("level theme \"" + out.theme + "\" is not a theme folder's name, using " + kDefaultTheme);
+            out.theme = kDefaultTheme;
+        }
         map.theme = out.theme;
         Builder b{data, dir, out.theme, map};
         b.sets = parseTilesets(data.value("tilesets", json()));
@@ -868,6 +890,14 @@ LevelMap newMap(const json& data, const std::string& dir, const std::string& app
     if (!finish) warn("level has no \"finish\" object");
     out.playable = player && start && finish;
     return out;
+}
+
+std::string backdropPath(const std::string& theme) {
+    const std::string file = "Images/Tiles/Themes/" + theme + "/parallax.png";
+    auto path = game::isSafeName(theme) ? resolveBelow("Resource", file, "backdrop") : std::nullopt;
+    if (path && platform::imageExists(*path, platform::BaseDir::Resource)) return *path;
+    warn("theme \"" + theme + "\" has no backdrop, using the " + kDefaultTheme + " one");
+    return "Resource/Images/Tiles/Themes/" + std::string(kDefaultTheme) + "/parallax.png";
 }
 
 LevelMap loadMapFile(const std::filesystem::path& file, const std::string& dir, const std::string& appId,

@@ -156,6 +156,12 @@ struct LevelMap {
 /// `carLevelProgress`, are not placed again), `world` where bodies are made (null: none).
 LevelMap newMap(const nlohmann::json& data, const std::string& dir, const std::string& appId, int levelId,
                 platform::physics::World* world);
+/// The default theme, used when a level names none or one that is not a theme folder's name.
+inline constexpr const char* kDefaultTheme = "grass";
+/// The race backdrop of a theme, "Resource/Images/Tiles/Themes/<theme>/parallax.png", confined below the
+/// resources like every path a level names; the default theme's when that theme has none.
+std::string backdropPath(const std::string& theme);
+
 /// Reads and decodes a level file, then builds it; a missing or undecodable file gives an empty map
 /// with a warning.
 LevelMap loadMapFile(const std::filesystem::path& file, const std::string& dir, const std::string& appId,

@@ -183,6 +183,10 @@ TEST_F(MapTest, MapPropertiesThemeWorldAndBackground) {
          "grassland"},
         {json::array(), true, "grass", "grassland"},
         {json::parse(R"([{"name":"world","value":"moon"}])"), false, "grass", "moon"},
+        // A theme names a folder: one that climbs out of the theme folders gives the default theme.
+        {json::parse(R"([{"name":"theme","value":"../../../../../../tmp/evil"}])"), false, "grass",
+         "grassland"},
+        {json::parse(R"([{"name":"theme","value":"/etc"}])"), false, "grass", "grassland"},
     };
     for (auto& c : cases) {
         auto m = level({});
@@ -608,4 +612,49 @@ TEST_F(MapTest, DrawnLinesAndShapesTakeTheirStrokeColourAndWidth) {
     EXPECT_DOUBLE_EQ(mound->strokeWidth, 4);
     EXPECT_NE(warnings.all().find("bad: strokeWidth is not a number"), std::string::npos) << warnings.all();
     EXPECT_EQ(plankmap::mapRecord(*r.map->findObject("edge"))->body.lock(), nullptr) << "a drawing, no body";
+}
+
+TEST_F(MapTest, TheBackdropIsFoundBelowTheResourcesOrFallsBackToTheDefaultTheme) {
+    EXPECT_EQ(plankmap::backdropPath("candy"), "Resource/Images/Tiles/Themes/candy/parallax.png");
+    for (const char* theme : {"../../../../../../tmp/evil", "a/../../x", "", "moon"}) {
+        SCOPED_TRACE(theme);
+        EXPECT_EQ(plankmap::backdropPath(theme), "Resource/Images/Tiles/Themes/grass/parallax.png");
+    }
+}
+
+TEST_F(MapTest, TiledFeaturesTheLoaderSkipsAreNamedOnceEach) {
+    const std::string chunks =
+        R"({"type":"tilelayer","chunks":[{"x":0,"y":0,"width":2,"height":1,"data":[1,2]}],)";
+    struct Case {
+        const char* what;
+        std::string extraLayers; // a JSON list
+        std::string tilesets;    // a JSON list; empty: the usual ones
+        const char* warning;
+    } cases[] = {
+        {"infinite map", "[" + chunks + R"("name":"ground"},)" + chunks + R"("name":"decor"}])", "",
+         "Infinite maps not supported"},
+        {"group layer",
+         R"([{"type":"group","name":"scenery","layers":[{"type":"objectgroup","name":"inner","objects":[]}]}])",
+         "", "Group layers not supported: layer \"scenery\""},
+        {"image layer", R"([{"type":"imagelayer","name":"sky","image":"sky.png"}])", "",
+         "Image layers not supported: layer \"sky\""},
+        {"sheet without its image", "[]",
+         R"([{"firstgid":1,"tilewidth":64,"tileheight":64,"tilecount":4,"columns":2}])",
+         "has no sheet image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto m = level({{"Objects", json::array({tile("g", "", 1, 0, 64, 64, 64)})}});
+        for (const auto& l : json::parse(c.extraLayers))
+            m["layers"].push_back(l);
+        if (!c.tilesets.empty()) m["tilesets"] = json::parse(c.tilesets);
+        CapturedWarnings warnings;
+        auto r = plankmap::newMap(m, "Resource", "pack", 1, nullptr);
+        EXPECT_TRUE(r.playable);
+        EXPECT_EQ(std::count_if(warnings.lines.begin(), warnings.lines.end(),
+                                [&](const std::string& l) { return l.find(c.warning) != std::string::npos; }),
+                  1)
+            << warnings.all();
+        EXPECT_FALSE(warnings.has("outside the resources")) << warnings.all();
+    }
 }
