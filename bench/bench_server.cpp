@@ -43,7 +43,7 @@ std::vector<std::pair<std::int64_t, std::string>> submitters; // id and secret o
 
 std::mutex latencyMutex;
 std::map<std::string, std::vector<double>> latencies; // ms per request
-std::map<std::string, std::pair<double, double>> rates;
+std::map<std::string, double> busySeconds;            // summed run lengths
 
 // Ten thousand players with a time on every level of pack 1, written in one transaction.
 void seed(const fs::path& db) {
@@ -127,6 +127,7 @@ httplib::Client& client(int port, int slot) {
     if (!c) {
         c = std::make_unique<httplib::Client>("127.0.0.1", port);
         c->set_keep_alive(true);
+        c->set_tcp_nodelay(true);
     }
     return *c;
 }
@@ -134,6 +135,7 @@ httplib::Client& client(int port, int slot) {
 template <class Request>
 void load(benchmark::State& state, const std::string& name, int port, Request request) {
     httplib::Client& c = client(port, state.thread_index());
+    const auto runStart = Clock::now();
     for (auto _ : state) {
         const auto t0 = Clock::now();
         auto res = request(c);
@@ -143,6 +145,11 @@ void load(benchmark::State& state, const std::string& name, int port, Request re
             break;
         }
         record(name, ms);
+    }
+    // Thread 0 counts each run's length once; the requests of all threads fall within it.
+    if (state.thread_index() == 0) {
+        std::lock_guard lock(latencyMutex);
+        busySeconds[name] += std::chrono::duration<double>(Clock::now() - runStart).count();
     }
 }
 
@@ -217,6 +224,7 @@ int main(int argc, char** argv) {
     constant.new_task_queue = [] { return new httplib::ThreadPool(kClients); }; // cpp-httplib owns it
     constant.set_keep_alive_timeout(1);
     constant.set_keep_alive_max_count(1000);
+    constant.set_tcp_nodelay(true);
     auto constantSocket = server::prepareListenSocket(constant);
     constant.Get("/xp/scorefetcher.php", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(constantBody, "application/json");
@@ -235,16 +243,17 @@ int main(int argc, char** argv) {
     fs::remove_all(dir);
 
     for (const char* name : {"score_fetch", "constant_reply", "store_best"})
-        std::printf("p99 %s %.3f ms over %zu requests\n", name, percentile(latencies[name], 0.99),
+        std::printf("p99 %s %.3f ms (p50 %.3f ms) over %zu requests\n", name,
+                    percentile(latencies[name], 0.99), percentile(latencies[name], 0.5),
                     latencies[name].size());
     const double ours = reporter.best["BM_ScoreFetchService"],
                  floorTime = reporter.best["BM_ScoreFetchConstant"];
-    // Each of the clients takes the reported time per request, side by side.
-    if (ours > 0) std::printf("score_fetch requests per second %.0f\n", kClients * 1e9 / ours);
-    if (floorTime > 0) std::printf("constant_reply requests per second %.0f\n", kClients * 1e9 / floorTime);
-    if (reporter.best["BM_StoreBestTime"] > 0)
-        std::printf("best times stored per second %.0f\n",
-                    kClients * 1e9 / reporter.best["BM_StoreBestTime"]);
+    auto perSecond = [](const char* name) {
+        return busySeconds[name] > 0 ? static_cast<double>(latencies[name].size()) / busySeconds[name] : 0.0;
+    };
+    std::printf("score_fetch requests per second %.0f\n", perSecond("score_fetch"));
+    std::printf("constant_reply requests per second %.0f\n", perSecond("constant_reply"));
+    std::printf("best times stored per second %.0f\n", perSecond("store_best"));
     if (ours > 0 && floorTime > 0) std::printf("ratio score_fetch %.2f\n", ours / floorTime);
     benchmark::Shutdown();
     return 0;

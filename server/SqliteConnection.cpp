@@ -113,7 +113,8 @@ std::unique_ptr<SqlConnection> openSqlite(const std::string& path, std::string& 
     sqlite3_busy_timeout(db, 10000);
     auto c = std::make_unique<SqliteConnection>(db);
     try {
-        c->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+        c->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
+                "PRAGMA cache_size=-16384; PRAGMA mmap_size=268435456;");
     } catch (const std::exception& e) {
         error = e.what();
         return nullptr;

@@ -62,14 +62,15 @@ const std::vector<std::string>& statementTexts() {
         "SELECT " + rowColumns +
             " FROM best b JOIN users u ON u.id = b.user_id "
             "WHERE b.pack = ? AND b.level = ? AND b.user_id = ?",
-        "SELECT COUNT(*) FROM best WHERE pack = ? AND level = ? AND (time < ? OR (time = ? AND user_id < ?))",
+        // Row values let both databases seek the ranking index instead of walking the level's rows.
+        "SELECT COUNT(*) FROM best WHERE pack = ? AND level = ? AND (time, user_id) < (?, ?)",
         "SELECT " + rowColumns +
             " FROM best b JOIN users u ON u.id = b.user_id "
-            "WHERE b.pack = ? AND b.level = ? AND (b.time < ? OR (b.time = ? AND b.user_id < ?)) "
+            "WHERE b.pack = ? AND b.level = ? AND (b.time, b.user_id) < (?, ?) "
             "ORDER BY b.time DESC, b.user_id DESC LIMIT ?",
         "SELECT " + rowColumns +
             " FROM best b JOIN users u ON u.id = b.user_id "
-            "WHERE b.pack = ? AND b.level = ? AND (b.time > ? OR (b.time = ? AND b.user_id > ?)) "
+            "WHERE b.pack = ? AND b.level = ? AND (b.time, b.user_id) > (?, ?) "
             "ORDER BY b.time, b.user_id LIMIT ?",
         "INSERT INTO hits (tracking_id, client_id, type, body, received) VALUES (?, ?, ?, ?, ?)",
         "SELECT COUNT(*) FROM users",
@@ -275,16 +276,16 @@ class SqlStorage : public Storage {
                 continue;
             }
             const double t = asDouble(mine[0][2]);
-            const std::int64_t rank = asInt(c.run(RankBefore, {p, l, t, t, user}).at(0).at(0)) + 1;
+            const std::int64_t rank = asInt(c.run(RankBefore, {p, l, t, user}).at(0).at(0)) + 1;
             const int nAbove = std::max(0, std::min(above, limit - 1));
-            Rows up = c.run(Above, {p, l, t, t, user, std::int64_t(nAbove)});
+            Rows up = c.run(Above, {p, l, t, user, std::int64_t(nAbove)});
             const int nBelow = std::max(0, std::min(below, limit - 1 - static_cast<int>(up.size())));
             std::int64_t pos = rank - static_cast<std::int64_t>(up.size());
             for (auto it = up.rbegin(); it != up.rend(); ++it)
                 rows.push_back(toRow(*it, pos++));
             rows.push_back(toRow(mine[0], pos++));
             if (nBelow > 0)
-                for (const auto& r : c.run(Below, {p, l, t, t, user, std::int64_t(nBelow)}))
+                for (const auto& r : c.run(Below, {p, l, t, user, std::int64_t(nBelow)}))
                     rows.push_back(toRow(r, pos++));
         }
         return out;

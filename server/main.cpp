@@ -124,6 +124,9 @@ int main(int argc, char** argv) {
     // An idle kept-alive connection holds a worker until this runs out, also when SIGTERM stops the server.
     http.set_keep_alive_timeout(1);
     http.set_keep_alive_max_count(1000);
+    // Headers and body go out in two writes: without this, Nagle's algorithm holds the body for the
+    // client's delayed acknowledgement, some 40 ms on every kept-alive request.
+    http.set_tcp_nodelay(true);
     server::ServiceSettings settings;
     settings.content = content;
     settings.developerSecret = secret;
