@@ -86,7 +86,10 @@ void AdPopup::build(platform::Group* parent) {
     text->setFillColor(0, 0, 0, 1);
     text->name = "consentText";
 
-    double by = kBubbleH / 2 - 14 - kButtonH / 2 - 12;
+    // The text and the buttons under it stand as one block in the middle of the bubble's body.
+    constexpr double kGap = 12;
+    text->y = std::max(-kBubbleH / 2 + 14, -(text->height() + kGap + kButtonH) / 2);
+    double by = std::min(kBubbleH / 2 - 14 - kButtonH / 2, text->y + text->height() + kGap + kButtonH / 2);
     button(bubble_.get(), kBodyShift - 60, by, 53, false);
     button(bubble_.get(), kBodyShift + 60, by, 52, true);
 

@@ -46,7 +46,7 @@ class ConsentAndAds : public ::testing::Test {
 };
 
 // The android-phone profile: content 712 x 320. The prompt hangs off the bottom-right corner; its agree
-// button stands 267.5 from the right and 41.4 from the bottom.
+// button (100 x 25) is centred 267.5 from the right and, with the German text, 49 from the bottom.
 TEST_F(ConsentAndAds, AnEuDeviceIsAskedAndAgreeingStartsTheNetworks) {
     const fs::path shot = dir / "prompt.png";
     e2e::GameRun asked =
@@ -55,7 +55,7 @@ TEST_F(ConsentAndAds, AnEuDeviceIsAskedAndAgreeingStartsTheNetworks) {
     const json before = json::parse(std::ifstream(dir / "asked" / "Documents" / "gdpr.json"), nullptr, false);
     EXPECT_EQ(before.value("consentLevel", 0), -1);
     EXPECT_FALSE(has(adLog(dir / "asked"), "admob", "start")) << "no network before consent";
-    // The agree button is green on the dimmed menu: 444.5 x 278.6 content units at 2400 / 712 pixels each.
+    // The agree button is green on the dimmed menu: (444.5, 278.6) in content units, 2400 / 712 pixels each.
     const long agree = e2e::pixelOf(shot, 1498, 939);
     EXPECT_GT((agree >> 8) & 0xFF, 0x90) << std::hex << agree;
     EXPECT_LT((agree >> 16) & 0xFF, 0x70) << std::hex << agree;
