@@ -103,6 +103,7 @@ TEST_F(GameAgainstService, AFinishedRaceReachesTheDatabaseUnderTheSavedIdentity)
     EXPECT_EQ(d.value("db_secretV2", "").size(), 32u);
     EXPECT_EQ(storage->count(Table::Stats), 1) << service.log();
     EXPECT_EQ(storage->count(Table::Best), 1) << service.log();
+    EXPECT_GE(storage->count(Table::Hits), 1) << "the app tracker's session start";
     server::LevelRows top = storage->top(1, 10);
     ASSERT_EQ(top[1].size(), 1u);
     EXPECT_EQ(top[1][0].userId, id);
