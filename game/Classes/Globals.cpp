@@ -34,6 +34,7 @@ std::function<void()> parentLockCallback;
 
 std::map<std::string, std::string> MarketSet;
 std::string urlAppAmazon;
+std::string appStoreURL;
 std::string googleAnalyticsTestID;
 IconSize iconImage;
 BackgroundImages bgImages;

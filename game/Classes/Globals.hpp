@@ -60,6 +60,7 @@ extern std::function<void()> parentLockCallback; // the action behind the parent
 // Framework configuration (CoreConfig, then EngineConfig over it).
 extern std::map<std::string, std::string> MarketSet; // the store ids `Market` is compared with
 extern std::string urlAppAmazon;                     // Amazon store page prefix; the package id follows
+extern std::string appStoreURL;                      // the App Store's web address, no closing "/"
 extern std::string googleAnalyticsTestID;            // tracking id used in the simulator
 extern IconSize iconImage;                           // size of a level tile
 extern BackgroundImages bgImages;                    // background picture per screen

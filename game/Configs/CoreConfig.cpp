@@ -51,6 +51,7 @@ bool noErrorReporting() {
 void loadCoreConfig() {
     MarketSet = {{"google", "google"}, {"amazon", "amazon"}, {"samsung", "samsung"}, {"apple", "apple"}};
     urlAppAmazon = "http://www.amazon.com/gp/mas/dl/android?p=";
+    appStoreURL = "https://itunes.apple.com";
     googleAnalyticsTestID = "UA-00000000-2";
     iconImage = {162, 108};
     bgImages = {"Resource/Images/Backgrounds/menu.jpg", "Resource/Images/Backgrounds/level.jpg",

@@ -65,48 +65,6 @@ void playFrom(const platform::Sound& s, int from) {
     if (int ch = audio.findFreeChannel(from)) audio.play(s, ch);
 }
 
-// Until the settings window is built: a plain screen whose back arrow and back key return to the level
-// screen as closing the settings window does.
-class SettingsPlaceholder : public platform::Scene {
-  public:
-    void create(const platform::SceneEvent& e) override {
-        params_ = e.json().is_object() ? e.json() : nlohmann::json::object();
-        params_["fromMenu"] = false;
-        auto& d = platform::display();
-        auto bg = platform::newImageRect(&view(), bgImages.settings, d.contentWidth(), d.contentHeight());
-        bg->x = d.contentWidth() / 2;
-        bg->y = d.contentHeight() / 2;
-        platform::PushButton::Options o;
-        o.parent = &view();
-        o.defaultFile = std::string(paths::kButtons) + "game_left.png";
-        o.width = o.height = 32;
-        o.x = 30;
-        o.y = 30;
-        o.onRelease = [this](platform::PushButton&) { leave(); };
-        platform::newButton(o);
-    }
-    void show(const platform::SceneEvent& e) override {
-        if (e.phase != platform::SceneEvent::Phase::Did) return;
-        platform::sceneManager().removeHidden();
-        LOGGER.log("Game", "Settings screen (stand-in)");
-        own(platform::input().addKeyListener([this](const platform::KeyEvent& k) {
-            if (!isBackKey(k)) return false;
-            leave();
-            return true;
-        }));
-    }
-
-  private:
-    void leave() {
-        platform::SceneOptions o;
-        o.effect = "fade";
-        o.time = 100;
-        o.params = platform::SceneParams(params_);
-        platform::sceneManager().gotoScene(LevelScene::kSceneName, o);
-    }
-    nlohmann::json params_;
-};
-
 } // namespace
 
 bool ratingPromptDue(const RatingFacts& f) {
@@ -208,8 +166,8 @@ void LevelScene::create(const platform::SceneEvent& e) {
     blockedSound_ = audio.loadSound(paths::kNavigationBlockedSound);
     navigationSound_ = audio.loadSound(paths::kNavigationSound);
     if (Market != "apple") {
-        rating_ = std::make_unique<RatingPopup>();
-        rating_->create(&view());
+        rating_ = RatingPopup::create("levelScene");
+        view().insert(rating_->group());
     }
 }
 
@@ -237,7 +195,7 @@ void LevelScene::show(const platform::SceneEvent& e) {
         f.offlineMode = offlineMode;
         f.ratingPopup = EngineConfig.ratingPopup;
         f.market = Market;
-        if (rating_ && ratingPromptDue(f)) {
+        if (ratingPromptDue(f) && rating_) { // the conditions are logged on every market
             rating_->setOnCloseCallback([this] { rating_->hideDarkBox([this] { endIntro(); }); });
             rating_->showDarkBox(&view());
             rating_->show(true);
@@ -343,7 +301,6 @@ void registerLevelFlowScenes() {
     sm.registerScene<LevelScene>(LevelScene::kSceneName);
     sm.registerScene<CarSelectScene>(CarSelectScene::kSceneName);
     sm.registerScene<LevelCompletedScene>(LevelCompletedScene::kSceneName);
-    if (!sm.hasScene("Scenes.settingScene")) sm.registerScene<SettingsPlaceholder>("Scenes.settingScene");
 }
 
 } // namespace game

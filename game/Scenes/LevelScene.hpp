@@ -46,6 +46,8 @@ class LevelScene : public platform::Scene {
     const PageView& row() const { return row_; }
     const std::shared_ptr<platform::PushButton>& backButton() const { return back_; }
     const std::shared_ptr<platform::PushButton>& settingsButton() const { return cog_; }
+    /// The rating prompt of this visit; null on the "apple" market.
+    const std::shared_ptr<RatingPopup>& ratingPopup() const { return rating_; }
     bool introDone() const { return introDone_; }
 
     /// The pack whose music stream is held, or "" (tests).
@@ -67,7 +69,7 @@ class LevelScene : public platform::Scene {
     bool introDone_ = false;
     platform::TimerHandle panelTimer_;
     platform::Sound gateSound_, blockedSound_, navigationSound_;
-    std::unique_ptr<RatingPopup> rating_;
+    std::shared_ptr<RatingPopup> rating_;
     std::vector<std::weak_ptr<Toast>> toastsBefore_;
 };
 
