@@ -36,7 +36,8 @@ constexpr const char* kDefaultServer = "http://127.0.0.1:8080";
 
 /// A text with its black copy one unit right and down, both in `parent`.
 std::shared_ptr<platform::TextObject> shadowedText(platform::Group* parent, const std::string& text, double x,
-                                                   double y, double size, double anchorX, double shadowAlpha) {
+                                                   double y, double size, double anchorX,
+                                                   double shadowAlpha) {
     const std::string font = style::style().value("font", "DoodleRound");
     auto shadow = platform::newText({parent, text, x + 1, y + 1, 0, font, size, platform::TextAlign::Left});
     shadow->setFillColor(0);
@@ -95,7 +96,8 @@ void settingScene::create(const platform::SceneEvent&) {
     style::applyLook(*window_, style::part("window", ""));
     const double left = cx - ww / 2, right = cx + ww / 2, top = cy - kWindowHeight / 2;
 
-    auto close = platform::newImageRect(&v, std::string(paths::kButtons) + "close.png", kCloseSize, kCloseSize);
+    auto close =
+        platform::newImageRect(&v, std::string(paths::kButtons) + "close.png", kCloseSize, kCloseSize);
     close->x = right;
     close->y = top;
     close->name = "close";
@@ -106,7 +108,8 @@ void settingScene::create(const platform::SceneEvent&) {
     close_ = close;
 
     title_ = shadowedText(&v, Translation::getString(70), cx, top + 28, 20, 0.5, 1);
-    if (title_->width() > ww - 2 * kCloseSize) title_->xScale = title_->yScale = (ww - 2 * kCloseSize) / title_->width();
+    if (title_->width() > ww - 2 * kCloseSize)
+        title_->xScale = title_->yScale = (ww - 2 * kCloseSize) / title_->width();
 
     music_ = newSwitch(left + kSideMargin, right - kSideMargin, top + 88, 71, musicSetting, setMusic);
     sound_ = newSwitch(left + kSideMargin, right - kSideMargin, top + 140, 72, soundSetting, setSound);
@@ -140,7 +143,8 @@ std::unique_ptr<settingScene::Switch> settingScene::newSwitch(double labelX, dou
     const auto& bgStyle = style::part("switch", "bg");
     const auto& handleStyle = style::part("switch", "handle");
     const double trackW = style::size(bgStyle, "width", 60), trackH = style::size(bgStyle, "height", 26);
-    const double handleW = style::size(handleStyle, "width", 24), handleH = style::size(handleStyle, "height", 30);
+    const double handleW = style::size(handleStyle, "width", 24),
+                 handleH = style::size(handleStyle, "height", 30);
     const double pad = style::size(style::part("switch", "bar"), "padding", 2);
 
     auto s = std::make_unique<Switch>();
@@ -149,14 +153,16 @@ std::unique_ptr<settingScene::Switch> settingScene::newSwitch(double labelX, dou
     s->apply = std::move(apply);
     auto* g = s->group.get();
 
-    s->label = shadowedText(g, Translation::getString(stringId), labelX, y, style::size(labelStyle, "fontSize", 16),
-                            0, style::size(labelStyle, "shadowAlpha", 0.75));
+    s->label =
+        shadowedText(g, Translation::getString(stringId), labelX, y, style::size(labelStyle, "fontSize", 16),
+                     0, style::size(labelStyle, "shadowAlpha", 0.75));
     style::applyLook(*s->label, labelStyle);
     // A long label is set smaller rather than running under the switch.
     const double room = right - trackW - 14 - labelX;
     if (s->label->width() > room) {
         const double k = room / s->label->width();
-        for (std::size_t i = 0; i + 1 < g->numChildren(); ++i) g->child(i)->xScale = g->child(i)->yScale = k;
+        for (std::size_t i = 0; i + 1 < g->numChildren(); ++i)
+            g->child(i)->xScale = g->child(i)->yScale = k;
         s->label->xScale = s->label->yScale = k;
     }
 
@@ -172,7 +178,8 @@ std::unique_ptr<settingScene::Switch> settingScene::newSwitch(double labelX, dou
                                            style::size(emptyStyle, "rounding", 3));
     style::applyLook(*s->emptyBar, emptyStyle);
     const auto& barStyle = style::part("switch", "bar");
-    s->bar = platform::newRoundedRect(g, s->trackLeft + pad, y, 1, trackH - 2 * pad, style::size(barStyle, "rounding", 3));
+    s->bar = platform::newRoundedRect(g, s->trackLeft + pad, y, 1, trackH - 2 * pad,
+                                      style::size(barStyle, "rounding", 3));
     s->bar->anchorX = 0;
     style::applyLook(*s->bar, barStyle);
     s->handle = platform::newRoundedRect(g, on ? s->right : s->left, y, handleW, handleH,
@@ -259,15 +266,16 @@ void settingScene::openLog() {
     shade->setFillColor(0, 0, 0, 0.8);
 
     // Newest first, as many lines as the layer holds; a very long line is cut at the screen's edge.
-    const std::size_t fit = static_cast<std::size_t>(std::max(1.0, std::floor((ch - top - 4) / kLogLineHeight)));
+    const std::size_t fit =
+        static_cast<std::size_t>(std::max(1.0, std::floor((ch - top - 4) / kLogLineHeight)));
     std::istringstream log(LOGGER.getLogString());
     std::string line, shown;
     for (std::size_t n = 0; n < fit && std::getline(log, line); ++n) {
         if (line.size() > kLogLineChars) line = line.substr(0, kLogLineChars);
         shown += (n ? "\n" : "") + line;
     }
-    auto text = platform::newText({layer.get(), shown, 0, 0, 0, platform::kSystemFont, kLogFontSize,
-                                   platform::TextAlign::Left});
+    auto text = platform::newText(
+        {layer.get(), shown, 0, 0, 0, platform::kSystemFont, kLogFontSize, platform::TextAlign::Left});
     text->setFillColor(1);
     text->anchorX = text->anchorY = 0;
     text->x = 2;

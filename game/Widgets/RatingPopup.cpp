@@ -92,8 +92,8 @@ void RatingPopup::build() {
     group_ = platform::newGroup();
     group_->y = kHiddenOffset;
 
-    auto sheet = platform::newImageSheet(info_->sheet,
-                                         platform::ImageSheet::Options::grid(info_->frameWidth, info_->frameHeight, 2));
+    auto sheet = platform::newImageSheet(
+        info_->sheet, platform::ImageSheet::Options::grid(info_->frameWidth, info_->frameHeight, 2));
     mascot_ = platform::newSprite(group_.get(), sheet, {{"wave", 1, 2, 600, 0}});
     mascot_->xScale = mascot_->yScale = 0.5;
     mascot_->anchorX = mascot_->anchorY = 1;
@@ -135,8 +135,8 @@ std::shared_ptr<platform::DisplayObject> RatingPopup::newButton(double x, double
     bg->setStrokeColor(0);
     bg->strokeWidth = 1;
     bg->name = yes ? "yes" : "no";
-    auto label = platform::newEmbossedText(
-        {bubble_.get(), Translation::getString(stringId), x, y, 0, "DoodleRound", 12, platform::TextAlign::Center});
+    auto label = platform::newEmbossedText({bubble_.get(), Translation::getString(stringId), x, y, 0,
+                                            "DoodleRound", 12, platform::TextAlign::Center});
     if (yes) {
         label->setFillColor(1);
         label->setEmbossColor({0.6, 1, 0.6, 0.6}, {0, 0.3, 0, 0.8});
@@ -144,7 +144,8 @@ std::shared_ptr<platform::DisplayObject> RatingPopup::newButton(double x, double
         label->setFillColor(0);
         label->setEmbossColor({1, 1, 1, 1}, {0.6, 0.6, 0.6, 0.6});
     }
-    if (label->width() > kButtonWidth - 10) label->xScale = label->yScale = (kButtonWidth - 10) / label->width();
+    if (label->width() > kButtonWidth - 10)
+        label->xScale = label->yScale = (kButtonWidth - 10) / label->width();
 
     std::weak_ptr<RatingPopup> self = weak_from_this();
     platform::DisplayObject* raw = bg.get();
@@ -179,15 +180,15 @@ void RatingPopup::show(bool show, bool skipTracking) {
     if (ch > cw) {
         // Portrait: the system alert asks instead; only its first button changes anything.
         std::weak_ptr<RatingPopup> self = weak_from_this();
-        alert_ = platform::alerts().show(
-            {Translation::getString(1), Translation::getString(2),
-             {Translation::getString(3), Translation::getString(4)}},
-            [](int index) {
-                if (index != 1) return;
-                ratingEvent(1);
-                rateApp = true;
-                openRatePage();
-            });
+        alert_ = platform::alerts().show({Translation::getString(1),
+                                          Translation::getString(2),
+                                          {Translation::getString(3), Translation::getString(4)}},
+                                         [](int index) {
+                                             if (index != 1) return;
+                                             ratingEvent(1);
+                                             rateApp = true;
+                                             openRatePage();
+                                         });
         if (onClose_) onClose_();
         return;
     }
@@ -333,7 +334,8 @@ void RatingPopup::cancel() {
 }
 
 void RatingPopup::stopSound() {
-    if (soundChannel_ && sound_ && platform::audio().isBusy(soundChannel_)) platform::audio().stop(soundChannel_);
+    if (soundChannel_ && sound_ && platform::audio().isBusy(soundChannel_))
+        platform::audio().stop(soundChannel_);
     sound_.reset();
 }
 

@@ -34,7 +34,8 @@ class SettingSceneTest : public ScreenTest {
         scenes.registerScene<settingScene>(settingScene::kSceneName);
         scenes.registerScene<ParentLock>(ParentLock::kSceneName);
         platform::SceneOptions o;
-        o.params = platform::SceneParams(nlohmann::json{{"appID", "se.quorvel.trundlewop"}, {"fromMenu", true}});
+        o.params =
+            platform::SceneParams(nlohmann::json{{"appID", "se.quorvel.trundlewop"}, {"fromMenu", true}});
         scenes.gotoScene(kOpener, o);
         runMs(50);
     }
@@ -92,9 +93,9 @@ class SettingSceneTest : public ScreenTest {
 // A switch is set by where the finger leaves its track: a press, an optional slide, a release.
 struct SwitchCase {
     const char* name;
-    bool music;      ///< the music switch, else the sound switch
-    bool startOn;    ///< its setting before
-    double pressAt;  ///< where the finger goes down, as a fraction of the track (0 left end, 1 right end)
+    bool music;     ///< the music switch, else the sound switch
+    bool startOn;   ///< its setting before
+    double pressAt; ///< where the finger goes down, as a fraction of the track (0 left end, 1 right end)
     double releaseAt;
     bool on; ///< the switch afterwards
 };
@@ -203,9 +204,9 @@ TEST_F(SettingSceneTest, AndroidBackClosesOnTheReleaseAndTakesBothPhases) {
 struct RateCase {
     const char* market;
     const char* appleId;
-    bool shown;       ///< the rate button exists
-    const char* url;  ///< the address opened, "" for none
-    bool storePopup;  ///< the store's app-page pop-up for the package
+    bool shown;      ///< the rate button exists
+    const char* url; ///< the address opened, "" for none
+    bool storePopup; ///< the store's app-page pop-up for the package
 };
 void PrintTo(const RateCase& c, std::ostream* os) {
     *os << c.market << (*c.appleId ? " with an App Store id" : "");
@@ -246,8 +247,8 @@ TEST_P(SettingRateLink, OpensTheMarketsRatingPage) {
 INSTANTIATE_TEST_SUITE_P(
     Markets, SettingRateLink,
     ::testing::Values(RateCase{"google", "", true, "", true},
-                      RateCase{"amazon", "", true, "http://www.amazon.com/gp/mas/dl/android?p=se.quorvel.brummo",
-                               false},
+                      RateCase{"amazon", "", true,
+                               "http://www.amazon.com/gp/mas/dl/android?p=se.quorvel.brummo", false},
                       RateCase{"apple", "1234567890", true,
                                "https://itunes.apple.com/app/id1234567890?action=write-review&mt=8", false},
                       RateCase{"apple", "", false, "", false}, RateCase{"samsung", "", true, "", false}),
@@ -298,7 +299,8 @@ TEST_F(SettingSceneTest, TheLogViewerIsReachedOnlyThroughTheGate) {
     ASSERT_TRUE(layer);
     auto* text = dynamic_cast<platform::TextObject*>(layer->child(1));
     ASSERT_TRUE(text);
-    EXPECT_EQ(text->text().rfind("LOG  : [Game] newest line", 0), 0u) << "newest line first:\n" << text->text();
+    EXPECT_EQ(text->text().rfind("LOG  : [Game] newest line", 0), 0u) << "newest line first:\n"
+                                                                      << text->text();
     EXPECT_NEAR(layer->contentBounds().yMin, w.closeButton()->contentBounds().yMax, 0.01);
     EXPECT_NEAR(layer->contentBounds().yMax, platform::display().contentHeight(), 0.01);
     EXPECT_LE(text->contentBounds().yMax, platform::display().contentHeight() + 0.01) << "only what fits";

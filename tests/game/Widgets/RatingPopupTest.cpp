@@ -309,15 +309,17 @@ TEST_F(RatingOnLevelScreen, TheRuleCountsPlayTimeAndLooksAtRatingMarketOfflineAn
         offlineMode = c.offline;
         Market = c.market;
         EngineConfig.ratingPopup = c.place;
-        playSeconds(c.sessionSeconds + 0.5 - (epoch - std::floor(epoch))); // mid-second, as whole seconds count
+        playSeconds(c.sessionSeconds + 0.5 -
+                    (epoch - std::floor(epoch))); // mid-second, as whole seconds count
         LevelScene& s = enter();
         EXPECT_EQ(offered(s), c.offered);
         EXPECT_EQ(s.introDone(), !c.offered) << "the intro waits for the prompt";
         const std::int64_t secs = static_cast<std::int64_t>(c.sessionSeconds);
-        EXPECT_TRUE(logged("[Rating Popup] Conditions:\nSeconds: " + std::to_string(c.noRatingSeconds + secs) +
-                           "/300\nSession length: " + std::to_string(secs) + "/120\nRate App: " +
-                           (c.rated ? "true" : "false") + "\nMarket: " + c.market + "\nOffline Mode: " +
-                           (c.offline ? "true" : "false") + "\nPopup Scene: " + (*c.place ? c.place : "menuScene")))
+        EXPECT_TRUE(logged(
+            "[Rating Popup] Conditions:\nSeconds: " + std::to_string(c.noRatingSeconds + secs) +
+            "/300\nSession length: " + std::to_string(secs) +
+            "/120\nRate App: " + (c.rated ? "true" : "false") + "\nMarket: " + c.market + "\nOffline Mode: " +
+            (c.offline ? "true" : "false") + "\nPopup Scene: " + (*c.place ? c.place : "menuScene")))
             << (lines.empty() ? "" : lines.back());
         platform::sceneManager().gotoScene("Scenes.MenuScene");
         runMs(50);
