@@ -21,22 +21,22 @@ namespace game::test {
 
 namespace {
 
-struct Hit {
+struct RatingHit {
     std::string category, action, label;
     double value;
-    bool operator==(const Hit&) const = default;
+    bool operator==(const RatingHit&) const = default;
 };
 
 class RecordingAnalytics : public GoogleAnalytics {
   public:
-    explicit RecordingAnalytics(std::vector<Hit>& hits) : hits_(hits) {}
+    explicit RecordingAnalytics(std::vector<RatingHit>& hits) : hits_(hits) {}
     void event(const std::string& c, const std::string& a, const std::string& l, std::optional<double> v,
                const Extra&) override {
         hits_.push_back({c, a, l, v.value_or(-1)});
     }
 
   private:
-    std::vector<Hit>& hits_;
+    std::vector<RatingHit>& hits_;
 };
 
 std::int64_t now() {
@@ -105,7 +105,7 @@ class RatingPopupTest : public ScreenTest {
 
     platform::RecordingAudio* audio = nullptr;
     std::unique_ptr<platform::Audio> previous;
-    std::vector<Hit> hits;
+    std::vector<RatingHit> hits;
     std::shared_ptr<platform::Group> screen;
     int introEnds = 0;
 };
@@ -131,7 +131,7 @@ TEST_F(RatingPopupTest, YesRatesAndOpensTheMarketsStorePage) {
         auto p = offer();
         playSeconds(1.1);
         tap(*p->yesButton());
-        EXPECT_EQ(hits, (std::vector<Hit>{{"Rating", "Yes", "", 1}})) << "and no \"no\" event";
+        EXPECT_EQ(hits, (std::vector<RatingHit>{{"Rating", "Yes", "", 1}})) << "and no \"no\" event";
         EXPECT_TRUE(rateApp);
         const auto& system = platform::systemServices();
         EXPECT_EQ(system.openedURLs(), *c.url ? std::vector<std::string>{c.url} : std::vector<std::string>{});
@@ -236,7 +236,7 @@ TEST_F(RatingPopupTest, PortraitAsksWithTheSystemAlertAndOnlyItsFirstButtonRates
         platform::alerts().answer(button);
         platform::eventQueue().drain();
     }
-    EXPECT_EQ(hits, (std::vector<Hit>{{"Rating", "Yes", "", 1}}));
+    EXPECT_EQ(hits, (std::vector<RatingHit>{{"Rating", "Yes", "", 1}}));
     EXPECT_TRUE(rateApp);
     EXPECT_EQ(noRatingSecondsPlayed, 0);
     EXPECT_EQ(platform::systemServices().appPages().size(), 1u);
@@ -344,7 +344,7 @@ TEST_F(RatingOnLevelScreen, NoBacksOffForFifteenMinutesAndLeavingWithTheBubbleOp
     EXPECT_EQ(noRatingSecondsPlayed, -600);
     EXPECT_EQ(ratingTimeStamp, now());
     EXPECT_EQ(numberOfLaunches, 1);
-    EXPECT_EQ(hits, (std::vector<Hit>{{"Rating", "Yes", "", 0}}));
+    EXPECT_EQ(hits, (std::vector<RatingHit>{{"Rating", "Yes", "", 0}}));
     playSeconds(0.7);
     EXPECT_FALSE(s.introDone()) << "the backdrop fades first";
     playSeconds(0.3);
