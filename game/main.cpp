@@ -9,7 +9,6 @@
 #include "Scenes/LeaderboardsScene.hpp"
 #include "Scenes/MenuScene.hpp"
 #include "Scenes/MoreGamesScene.hpp"
-#include "Scenes/settingScene.hpp"
 #include "Widgets/DeveloperCodeWindow.hpp"
 #include "Widgets/ParentLock.hpp"
 #include "Widgets/toastMessagingService.hpp"
@@ -43,7 +42,6 @@ void registerScenes() {
     platform::sceneManager().registerScene<game::DeveloperCodeWindow>(game::DeveloperCodeWindow::kSceneName);
     if (!platform::sceneManager().hasScene(game::MoreGamesScene::kSceneName))
         platform::sceneManager().registerScene<game::MoreGamesScene>(game::MoreGamesScene::kSceneName);
-    platform::sceneManager().registerScene<game::settingScene>(game::settingScene::kSceneName);
     game::registerRaceScenes(); // also makes `levelId` settable by --set, within the levels a pack can have
 }
 

@@ -2,6 +2,7 @@
 
 #include "Scenes/CarSelectScene.hpp"
 #include "Scenes/LevelCompletedScene.hpp"
+#include "Scenes/settingScene.hpp"
 
 #include "Classes/AdManagerNew.hpp"
 #include "Classes/Device.hpp"
@@ -301,6 +302,7 @@ void registerLevelFlowScenes() {
     sm.registerScene<LevelScene>(LevelScene::kSceneName);
     sm.registerScene<CarSelectScene>(CarSelectScene::kSceneName);
     sm.registerScene<LevelCompletedScene>(LevelCompletedScene::kSceneName);
+    sm.registerScene<settingScene>(settingScene::kSceneName); // behind the cogwheel's gate
 }
 
 } // namespace game

@@ -1,6 +1,5 @@
 #include "Scenes/settingScene.hpp"
 
-#include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/Translation.hpp"
 #include "Classes/UserData.hpp"
@@ -77,15 +76,14 @@ void settingScene::create(const platform::SceneEvent&) {
     const double cx = cw / 2, cy = ch / 2;
     click_ = platform::audio().loadSound(paths::kNavigationSound);
 
-    if (device().platform == "android") {
-        keys_ = platform::input().addKeyListener([this](const platform::KeyEvent& k) {
-            if (k.keyName != "back" && k.keyName != "deleteBack") return false;
-            // The window acts on the key's release; its press is taken too, or the system's own back
-            // action would leave the app before the release arrives.
-            if (k.phase == platform::KeyEvent::Phase::Up) close();
-            return true;
-        });
-    }
+    // Android's back key (the desktop's Escape arrives as the same key, and the level screen takes it
+    // everywhere too). The window acts on the key's release; its press is taken as well, or the system's
+    // own back action would leave the app before the release arrives.
+    keys_ = platform::input().addKeyListener([this](const platform::KeyEvent& k) {
+        if (k.keyName != "back" && k.keyName != "deleteBack") return false;
+        if (k.phase == platform::KeyEvent::Phase::Up) close();
+        return true;
+    });
 
     auto bg = platform::newImageRect(&v, bgImages.settings, cw, ch);
     bg->anchorX = bg->anchorY = 0;

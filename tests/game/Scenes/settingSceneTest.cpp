@@ -188,7 +188,7 @@ TEST_F(SettingSceneTest, LeavingSavesAndReturnsToTheOpenerWithItsParams) {
     EXPECT_FLOAT_EQ(audio->volume(2), 1.0f);
 }
 
-TEST_F(SettingSceneTest, AndroidBackClosesOnTheReleaseAndTakesBothPhases) {
+TEST_F(SettingSceneTest, BackClosesOnTheReleaseAndTakesBothPhases) {
     device().platform = "android";
     open();
     EXPECT_TRUE(platform::input().key({platform::KeyEvent::Phase::Down, "back"}))
