@@ -62,8 +62,9 @@ const std::vector<std::string>& statementTexts() {
         "SELECT " + rowColumns +
             " FROM best b JOIN users u ON u.id = b.user_id "
             "WHERE b.pack = ? AND b.level = ? AND b.user_id = ?",
-        // Row values let both databases seek the ranking index instead of walking the level's rows.
-        "SELECT COUNT(*) FROM best WHERE pack = ? AND level = ? AND (time, user_id) < (?, ?)",
+        // Two plain ranges count faster than one row-value range, which compares every row it passes.
+        "SELECT (SELECT COUNT(*) FROM best WHERE pack = ? AND level = ? AND time < ?) + "
+        "(SELECT COUNT(*) FROM best WHERE pack = ? AND level = ? AND time = ? AND user_id < ?)",
         "SELECT " + rowColumns +
             " FROM best b JOIN users u ON u.id = b.user_id "
             "WHERE b.pack = ? AND b.level = ? AND (b.time, b.user_id) < (?, ?) "
@@ -112,7 +113,9 @@ std::string schema(bool postgres) {
            "NULL, "
            "driver TEXT NOT NULL, version TEXT NOT NULL, updated BIGINT NOT NULL, "
            "PRIMARY KEY (pack, level, user_id));"
-           "CREATE INDEX IF NOT EXISTS best_rank ON best (pack, level, time, user_id);"
+           // The board's index holds every column a row of the board shows but the name.
+           "DROP INDEX IF EXISTS best_rank;"
+           "CREATE INDEX IF NOT EXISTS best_board ON best (pack, level, time, user_id, car, driver);"
            "CREATE TABLE IF NOT EXISTS levels (pack INTEGER NOT NULL, level INTEGER NOT NULL, "
            "PRIMARY KEY (pack, level));"
            "CREATE TABLE IF NOT EXISTS hits (id " +
@@ -276,7 +279,7 @@ class SqlStorage : public Storage {
                 continue;
             }
             const double t = asDouble(mine[0][2]);
-            const std::int64_t rank = asInt(c.run(RankBefore, {p, l, t, user}).at(0).at(0)) + 1;
+            const std::int64_t rank = asInt(c.run(RankBefore, {p, l, t, p, l, t, user}).at(0).at(0)) + 1;
             const int nAbove = std::max(0, std::min(above, limit - 1));
             Rows up = c.run(Above, {p, l, t, user, std::int64_t(nAbove)});
             const int nBelow = std::max(0, std::min(below, limit - 1 - static_cast<int>(up.size())));
