@@ -194,7 +194,7 @@ class Track:
 
     def pit(self, width, depth, zone=None, gems=0, red=None, jump=True):
         """A dip with a flat floor and straight sides; optionally a zone on its floor."""
-        side = depth / 0.42
+        side = depth / 0.3  # gentle enough for the weakest car to climb out from a standstill
         x0 = self.x
         if jump:
             self.sensor("jump", x0 - 520, 140)

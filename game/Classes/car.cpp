@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <map>
+#include <numbers>
 
 namespace game {
 
@@ -29,6 +30,13 @@ constexpr double kBurstOffsets[10][2] = {{0, -100}, {33, -66}, {66, -33}, {66, 0
 
 // Density of the mask and driver bodies when the catalogue gives none (0).
 constexpr double kLightDensity = 0.05;
+
+// Newton-seconds of our world per unit of the catalogue's jump impulse. At 30 px to the metre the
+// catalogue's -300 lifts the cars 25 to 34 px, less than one of the levels' 64 px boxes; twice that lifts
+// them 100 to 136 px, so every car clears a box from a run-up, and the cars keep their order (the
+// sled's -400 still jumps highest). Only the jump's unit changes: scale, gravity, masses and motors
+// stay as the rest of the catalogue was tuned at.
+constexpr double kJumpImpulseUnit = 2;
 
 std::shared_ptr<platform::DisplayObject> makePart(const std::string& name, const std::string& path, double w,
                                                   double h,
@@ -404,6 +412,12 @@ void car::setDust(bool front, bool on) {
 }
 
 void car::move(const std::string& direction) {
+    // A car tipped over three of the last five seconds is put back on its wheels, lying still or bouncing,
+    // whatever its flip sensors touch: a tumbling car is never left to a lucky roll.
+    if (flipWatch_.update(rotation(), timers_->now())) {
+        contacts_->callOffRecovery();
+        putBack();
+    }
     const CarEntry& e = *entry_;
     race::MotorCommand m =
         race::driveCommand(direction, e.carSpeed, e.wheelTorque, e.wheelTorqueAtStandStill);
@@ -477,7 +491,7 @@ void car::jump() {
     in.jumpImpulse = entry_->jumpImpulse;
     in.jumpImpulseOffset = entry_->jumpImpulseOffset;
     race::JumpPlan plan = race::jumpPlan(in);
-    chassisBody->applyLinearImpulse(0, plan.force, plan.pointX, plan.pointY);
+    chassisBody->applyLinearImpulse(0, plan.force * kJumpImpulseUnit, plan.pointX, plan.pointY);
     if (!isPlayer) return;
     LOGGER.dump("Game", "Jump variables:");
     LOGGER.dump("Game", "  Car:             " + entry_->name);
@@ -500,9 +514,39 @@ void car::stop() {
     if (isPlayer && soundSetting && race_->carSounds.stopSurfaces) race_->carSounds.stopSurfaces();
 }
 
+void car::putBack() {
+    // Upright where it lay, lifted clear, every part in its upright place and at rest: turning the chassis
+    // alone would leave the wheels where they were, and their joints would turn it straight back.
+    const auto pos = chassisBody->position();
+    const double x = pos.x, y = pos.y - chassisRecord->resetHeight;
+    const auto turnBack = [&](ph::Body* b) {
+        if (!b) return;
+        const auto at = b->position();
+        const double r = -chassisBody->rotation() * std::numbers::pi / 180, c = std::cos(r), s = std::sin(r);
+        const double dx = at.x - pos.x, dy = at.y - pos.y;
+        b->setPosition(x + dx * c - dy * s, y + dx * s + dy * c);
+        b->setRotation(b->rotation() - chassisBody->rotation());
+    };
+    turnBack(maskBody.get());
+    turnBack(driverBody.get());
+    chassisBody->setPosition(x, y);
+    chassisBody->setRotation(0);
+    frontWheelBody->setPosition(x + entry_->wheelDistance, y + entry_->damperLength);
+    rearWheelBody->setPosition(x - entry_->wheelDistance, y + entry_->damperLength);
+    for (auto* b :
+         {chassisBody.get(), frontWheelBody.get(), rearWheelBody.get(), maskBody.get(), driverBody.get()}) {
+        if (!b) continue;
+        b->setLinearVelocity(0, 0);
+        b->setAngularVelocity(0);
+        b->setAwake(true);
+    }
+    flipWatch_.clear();
+}
+
 void car::reset(double angle) {
     // The recovery lifts the chassis and turns it to the angle of the sensor that found it down (upright
     // off the roof, tipped back onto its wheels off a side); the joints pull the wheels back.
+    flipWatch_.clear();
     const auto pos = chassisBody->position();
     chassisBody->setPosition(pos.x, pos.y - chassisRecord->resetHeight);
     chassisBody->setRotation(angle);

@@ -3,6 +3,7 @@
 // built from a catalogue entry inside the map group, and its driving, jumping and flip recovery.
 #include "Classes/Race/CarContacts.hpp"
 #include "Classes/Race/Driving.hpp"
+#include "Classes/Race/FlipWatch.hpp"
 #include "Classes/Race/RaceCar.hpp"
 #include "Classes/Race/RaceContext.hpp"
 #include "platform/display/DisplayObject.hpp"
@@ -84,9 +85,13 @@ class car : public race::RaceCar {
     void setDriverFixed(bool fixed) override;
     /// The flip recovery (the recovery timer runs it), turning the chassis to `angle` degrees.
     void reset(double angle);
+    /// Puts a car that has lain tipped over too long back on its wheels, upright and at rest.
+    void putBack();
 
     const CarEntry& entry() const { return *entry_; }
     race::CarContacts& contacts() { return *contacts_; }
+    /// How long the car has lain tipped over lately (tests).
+    const race::FlipWatch& flipWatch() const { return flipWatch_; }
     int dummyNumber() const { return isDummy_; }
 
     std::shared_ptr<platform::DisplayObject> chassis, chassisMask, frontWheel, rearWheel, driver;
@@ -111,6 +116,7 @@ class car : public race::RaceCar {
     platform::physics::World* world_ = nullptr;
     race::RaceTimers* timers_ = nullptr;
     std::unique_ptr<race::CarContacts> contacts_;
+    race::FlipWatch flipWatch_;
     std::optional<race::Colour> lastDust_[2];
 };
 

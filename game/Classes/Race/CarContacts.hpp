@@ -62,6 +62,11 @@ class CarContacts {
     bool recoveryPending() const { return flipTimer_ != 0; }
     /// The flip timer fired (or a test calls it): the recovery runs when it still applies.
     void reset();
+    /// The car was put back another way: a pending recovery no longer applies.
+    void callOffRecovery() {
+        cancelFlip();
+        canFlip_ = false;
+    }
 
     /// The AI jump sensor's latch: one jump per sensor crossing.
     bool hasJumped = false;

@@ -368,3 +368,41 @@ TEST_F(CarDrive, ACarStandingOnEitherEndIsPutBack) {
         }
     }
 }
+
+TEST_F(CarDrive, EveryCarJumpsOverABoxFromARunUp) {
+    // A child presses jump a moment before the box, a little earlier the faster the car goes.
+    for (const double lead : {0.15, 0.25, 0.4}) // seconds before the box, at the car's speed
+        for (int carIndex = 1; carIndex <= 6; ++carIndex) {
+            SCOPED_TRACE("car " + std::to_string(carIndex) + ", jump " + std::to_string(lead) +
+                         " s before the box");
+            Track t("box.json");
+            car* c = t.add(carIndex);
+            ASSERT_NE(c, nullptr);
+            const game::CarEntry* e = game::CarConfig.car(carIndex);
+            auto box = t.level.map->findObject("box");
+            ASSERT_TRUE(box);
+            const double boxX = box->x, boxY = box->y, boxLeft = boxX - 32, boxTop = boxY - 32;
+            auto right = [&] { c->move("right"); };
+            ASSERT_TRUE(t.runUntil(
+                5, [&] { return t.onBothWheels(*c); }, right));
+            bool jumped = false;
+            double highest = 1e9; // the wheels' lowest edge at its highest over the box
+            const bool past = t.runUntil(
+                20, [&] { return c->x() - e->wheelDistance - e->wheelRadius > boxX + 100; },
+                [&] {
+                    right();
+                    const double front = c->x() + e->wheelDistance + e->wheelRadius;
+                    if (!jumped && front >= boxLeft - c->vx() * lead) {
+                        c->jump();
+                        jumped = true;
+                    }
+                    const double bottom = c->y() + e->damperLength + e->wheelRadius;
+                    if (std::abs(c->x() - boxX) < 40) highest = std::min(highest, bottom);
+                });
+            ASSERT_TRUE(jumped);
+            EXPECT_TRUE(past) << "stopped at x " << c->x();
+            EXPECT_NEAR(box->x, boxX, 2) << "the box was pushed, not jumped";
+            EXPECT_NEAR(box->y, boxY, 2) << "the box was pushed, not jumped";
+            EXPECT_LT(highest, boxTop) << "the wheels passed above the box";
+        }
+}
