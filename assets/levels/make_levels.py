@@ -116,7 +116,17 @@ def band_runs(pts):
             run.append(b)
     if len(run) > 1:
         runs.append(run)
-    return runs
+    # a band ends with a round cap: pulled back by its half width, the cap stays off the wall beside it
+    return [trim(trim(r, BAND / 2)[::-1], BAND / 2)[::-1] for r in runs]
+
+
+def trim(pts, d):
+    """The line with its first point moved `d` along the first segment (when that is long enough)."""
+    (xa, ya), (xb, yb) = pts[0], pts[1]
+    n = math.hypot(xb - xa, yb - ya)
+    if n <= 2 * d:
+        return pts
+    return [(xa + (xb - xa) * d / n, ya + (yb - ya) * d / n)] + pts[1:]
 
 
 def chunks(pts, n=12):
