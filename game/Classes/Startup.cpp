@@ -104,6 +104,7 @@ Hooks standardHooks(std::function<void()> runIntro) {
     Hooks h;
     h.showTestDeviceNotice = showTestDeviceNotice;
     h.setVolumes = [](double music, double sound) {
+        LOGGER.debug("App", "Audio volumes: music", music, "sound", sound);
         auto& audio = platform::audio();
         audio.setVolume(1, static_cast<float>(music));
         for (int channel = 2; channel <= audio.numChannels(); ++channel)

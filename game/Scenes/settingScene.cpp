@@ -305,6 +305,8 @@ void settingScene::close() {
 void settingScene::show(const platform::SceneEvent& e) {
     if (e.phase != platform::SceneEvent::Phase::Did) return;
     platform::sceneManager().removeHidden();
+    LOGGER.log("App", std::string("Settings window shown: music ") + (musicSetting ? "on" : "off") +
+                          ", sound " + (soundSetting ? "on" : "off"));
 }
 
 void settingScene::hide(const platform::SceneEvent& e) {

@@ -139,7 +139,7 @@ std::shared_ptr<platform::DisplayObject> RatingPopup::newButton(double x, double
                                             "DoodleRound", 12, platform::TextAlign::Center});
     if (yes) {
         label->setFillColor(1);
-        label->setEmbossColor({0.6, 1, 0.6, 0.6}, {0, 0.3, 0, 0.8});
+        label->setEmbossColor({0, 0.35, 0.05, 0.9}, {0, 0, 0, 0}); // a dark edge below keeps white readable
     } else {
         label->setFillColor(0);
         label->setEmbossColor({1, 1, 1, 1}, {0.6, 0.6, 0.6, 0.6});
@@ -195,6 +195,7 @@ void RatingPopup::show(bool show, bool skipTracking) {
     if (busy_ || state_ == State::Shown || state_ == State::Arriving) return;
     busy_ = true;
     state_ = State::Arriving;
+    LOGGER.log("Rating", "The rating prompt is shown");
 
     if (sound_ == nullptr && soundChannel_ == 0 && info_) {
         auto& audio = platform::audio();
