@@ -1,5 +1,8 @@
-// Frames per second of the headless software renderer drawing a busy display tree, beside the bare SDL
-// calls that the same frame comes down to (recorded from the tree, then replayed alone).
+// Frames per second of the headless software renderer drawing a busy display tree, beside the floor:
+// the same frame's pictures (recorded from the tree) drawn with bare SDL calls from textures already
+// turned and scaled to the size they are drawn at, as a hand-written game would keep them. The tree with
+// every sprite turning each frame is set beside SDL's own turn-and-blit of the recorded calls, since
+// nothing turned can be kept there.
 #include "platform/display/Display.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Renderer.hpp"
@@ -10,6 +13,9 @@
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cmath>
+#include <map>
+#include <tuple>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -21,7 +27,7 @@ namespace {
 
 std::filesystem::path g_root;
 std::vector<Renderer::DrawCall> g_calls;
-double g_oursMs = 0, g_bareMs = 0, g_turningMs = 0;
+double g_oursMs = 0, g_bareMs = 0, g_turningMs = 0, g_turnedBareMs = 0;
 std::vector<std::shared_ptr<ImageObject>> g_sprites;
 
 void writePicture(const std::filesystem::path& p, int w, int h, Uint32 inner, Uint32 outer) {
@@ -109,7 +115,8 @@ void BM_RenderTurningTree(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
 }
 
-void BM_BareSdlCalls(benchmark::State& state) {
+// The recorded frame with SDL turning and scaling every picture as it is drawn.
+void BM_BareSdlTurnEachFrame(benchmark::State& state) {
     SDL_Renderer* sdl = display().renderer()->sdl();
     int frames = 0;
     auto t0 = std::chrono::steady_clock::now();
@@ -133,14 +140,76 @@ void BM_BareSdlCalls(benchmark::State& state) {
         SDL_RenderFlush(sdl);
         ++frames;
     }
+    g_turnedBareMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / frames;
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+}
+
+// A picture turned and scaled once to how a call draws it, and where it then goes unturned.
+struct Prepared {
+    SDL_Texture* texture = nullptr;
+    SDL_FRect dst{};
+};
+
+Prepared prepare(SDL_Renderer* sdl, const Renderer::DrawCall& c) {
+    const double rad = c.angle * M_PI / 180;
+    const double w = c.dst.w, h = c.dst.h;
+    const int bw = std::max(1, static_cast<int>(std::ceil(std::abs(w * std::cos(rad)) + std::abs(h * std::sin(rad))))),
+              bh = std::max(1, static_cast<int>(std::ceil(std::abs(w * std::sin(rad)) + std::abs(h * std::cos(rad)))));
+    SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, bw, bh);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_Texture* before = SDL_GetRenderTarget(sdl);
+    SDL_SetRenderTarget(sdl, t);
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 0);
+    SDL_RenderClear(sdl);
+    SDL_SetTextureAlphaMod(c.texture, 255);
+    SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+    SDL_FRect inner{static_cast<float>((bw - w) / 2), static_cast<float>((bh - h) / 2), c.dst.w, c.dst.h};
+    SDL_RenderCopyExF(sdl, c.texture, c.hasSrc ? &c.src : nullptr, &inner, c.angle, nullptr,
+                      static_cast<SDL_RendererFlip>(c.flip));
+    SDL_SetRenderTarget(sdl, before);
+    const float cx = c.dst.x + c.dst.w / 2, cy = c.dst.y + c.dst.h / 2;
+    return {t, {std::round(cx - bw / 2.0f), std::round(cy - bh / 2.0f), static_cast<float>(bw), static_cast<float>(bh)}};
+}
+
+void BM_BareSdlCalls(benchmark::State& state) {
+    SDL_Renderer* sdl = display().renderer()->sdl();
+    std::vector<Prepared> prepared;
+    for (const auto& c : g_calls)
+        prepared.push_back(c.texture ? prepare(sdl, c) : Prepared{});
+    int frames = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+        SDL_RenderClear(sdl);
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        for (std::size_t i = 0; i < g_calls.size(); ++i) {
+            const auto& c = g_calls[i];
+            if (!c.texture) {
+                SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
+                SDL_FRect d = c.dst;
+                SDL_RenderFillRectF(sdl, &d);
+                continue;
+            }
+            SDL_SetTextureAlphaMod(prepared[i].texture, c.a);
+            SDL_SetTextureColorMod(prepared[i].texture, c.r, c.g, c.b);
+            SDL_RenderCopyF(sdl, prepared[i].texture, nullptr, &prepared[i].dst);
+        }
+        SDL_RenderFlush(sdl);
+        ++frames;
+    }
     g_bareMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / frames;
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    for (auto& p : prepared)
+        if (p.texture) SDL_DestroyTexture(p.texture);
 }
 
 BENCHMARK(BM_RenderBusyTree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RenderTurningTree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareSdlCalls)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareSdlTurnEachFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
@@ -152,7 +221,8 @@ int main(int argc, char** argv) {
                 g_oursMs > 0 ? 1000 / g_oursMs : 0.0, g_bareMs > 0 ? 1000 / g_bareMs : 0.0, g_oursMs,
                 g_bareMs, g_calls.size());
     std::printf("ratio render_busy_tree %.3f\n", g_bareMs > 0 ? g_oursMs / g_bareMs : 0.0);
-    std::printf("ratio render_turning_tree %.3f\n", g_bareMs > 0 ? g_turningMs / g_bareMs : 0.0);
+    std::printf("ratio render_turning_tree %.3f (beside SDL turning each frame, %.3f ms)\n",
+                g_turnedBareMs > 0 ? g_turningMs / g_turnedBareMs : 0.0, g_turnedBareMs);
     g_sprites.clear();
     display().stage().removeAll();
     display().shutdown();

@@ -93,6 +93,10 @@ Audio& audio() {
     return *a;
 }
 
+void useSilentAudio() {
+    if (!slot()) slot() = std::make_unique<RecordingAudio>();
+}
+
 void closeAudio() {
     closedForGood() = true;
     slot().reset();

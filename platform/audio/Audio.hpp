@@ -140,6 +140,9 @@ class Audio {
 Audio& audio();
 /// Installs an audio backend (tests: the recorder) and returns the one it replaces.
 std::unique_ptr<Audio> setAudio(std::unique_ptr<Audio> replacement);
+/// A headless run's backend: the silent recording one, unless one was already chosen. No audio
+/// thread is started, so nothing waits on one at exit.
+void useSilentAudio();
 /// Closes the device for the rest of the process; later calls reach a silent backend. The app calls it
 /// when its loop ends, before SDL shuts down, while everything the mixer's callbacks reach still lives.
 void closeAudio();

@@ -78,6 +78,7 @@ bool App::init(const Options& options, const ContentSizeRule& contentSize) {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         setenv("SDL_RENDER_DRIVER", "software", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        useSilentAudio();
     }
     if (options.frames) setFrameLimit(*options.frames);
     // A window seeds from the time as a device does; a headless run is repeatable unless told otherwise.

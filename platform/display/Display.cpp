@@ -134,6 +134,7 @@ bool Display::init(const DisplayConfig& config) {
 
 void Display::shutdown() {
     if (!impl_->ready && !impl_->sdl) return;
+    forgetKeptPictures();
     impl_->release();
     closeFonts();
     if (impl_->videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <map>
 #include <memory>
 
@@ -75,6 +76,40 @@ bool jpegSize(std::FILE* f, std::int64_t& w, std::int64_t& h) {
         if (std::fseek(f, static_cast<long>(length) - 2, SEEK_CUR) != 0) return false;
     }
     return false;
+}
+
+// The pictures decoded last stay decoded after their last user goes (the next race of a pack draws the
+// same tiles), up to this many bytes of pixels; the least recently asked for go first.
+constexpr std::size_t kKeptPictureBytes = 96u << 20;
+
+struct KeptPictures {
+    std::list<std::shared_ptr<Texture>> order; // most recent first
+    std::map<const Texture*, std::list<std::shared_ptr<Texture>>::iterator> where;
+    std::size_t bytes = 0;
+
+    static std::size_t size(const Texture& t) {
+        return static_cast<std::size_t>(t.pixelWidth()) * static_cast<std::size_t>(t.pixelHeight()) * 4;
+    }
+    void keep(const std::shared_ptr<Texture>& t) {
+        if (auto it = where.find(t.get()); it != where.end()) {
+            order.splice(order.begin(), order, it->second);
+            return;
+        }
+        if (size(*t) > kKeptPictureBytes / 4) return; // one huge picture would push out all the tiles
+        order.push_front(t);
+        where[t.get()] = order.begin();
+        bytes += size(*t);
+        while (bytes > kKeptPictureBytes && !order.empty()) {
+            bytes -= size(*order.back());
+            where.erase(order.back().get());
+            order.pop_back();
+        }
+    }
+};
+
+KeptPictures& keptPictures() {
+    static KeptPictures kept;
+    return kept;
 }
 
 } // namespace
@@ -142,7 +177,10 @@ Picture loadPicture(const std::string& path, BaseDir base) {
     auto& cache = pictureCache();
     auto it = cache.find(v.path);
     if (it != cache.end()) {
-        if (auto t = it->second.texture.lock()) return {t, it->second.factor, v.path};
+        if (auto t = it->second.texture.lock()) {
+            keptPictures().keep(t);
+            return {t, it->second.factor, v.path};
+        }
     }
     // Refused from its header: decoding is what would take the memory.
     std::int64_t pw = 0, ph = 0;
@@ -168,7 +206,15 @@ Picture loadPicture(const std::string& path, BaseDir base) {
     SDL_SetSurfaceBlendMode(argb.get(), SDL_BLENDMODE_BLEND);
     auto tex = std::make_shared<Texture>(std::move(argb), v.path);
     cache[v.path] = {tex, v.factor};
+    keptPictures().keep(tex);
     return {tex, v.factor, v.path};
+}
+
+void forgetKeptPictures() {
+    KeptPictures& kept = keptPictures();
+    kept.order.clear();
+    kept.where.clear();
+    kept.bytes = 0;
 }
 
 void trimPictureCache() {

@@ -28,8 +28,10 @@ std::int64_t maxPicturePixels();
 /// A picture file's size in pixels as its header states it (PNG, JPEG, GIF, BMP, WebP), read without
 /// decoding; false when the header cannot be read.
 bool readPictureSize(const std::string& fullPath, std::int64_t& width, std::int64_t& height);
-/// Drops cached pictures no object holds any more (they are dropped anyway when the last user goes).
+/// Drops cached pictures no object holds any more, but for those kept decoded for the next race.
 void trimPictureCache();
+/// Lets go of the pictures kept decoded for the next race (the display is going away).
+void forgetKeptPictures();
 
 /// Frames cut from one picture.
 class ImageSheet {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -46,7 +47,8 @@ std::string resolvePath(const std::string& path, BaseDir base) {
     return (stdfs::path(baseDirectory(base)) / p).string();
 }
 
-ImageVariant chooseImageVariant(const std::string& fullPath, double contentScale) {
+namespace {
+ImageVariant probeImageVariant(const std::string& fullPath, double contentScale) {
     stdfs::path p(fullPath);
     auto variant = [&](const char* suffix) {
         stdfs::path v = p.parent_path() / (p.stem().string() + suffix + p.extension().string());
@@ -60,6 +62,26 @@ ImageVariant chooseImageVariant(const std::string& fullPath, double contentScale
     if (isFile(x2)) return {x2, 2};
     if (isFile(x4)) return {x4, 4};
     return {};
+}
+} // namespace
+
+ImageVariant chooseImageVariant(const std::string& fullPath, double contentScale) {
+    // Each picture's files are probed once per scale band: a level asks for the same tiles many times.
+    // A picture not found is probed again next time, so one installed later is seen.
+    const int band = contentScale >= 3 ? 2 : contentScale >= 1.5 ? 1 : 0;
+    static std::mutex m;
+    static std::map<std::pair<std::string, int>, ImageVariant> found;
+    auto key = std::make_pair(fullPath, band);
+    {
+        std::lock_guard lock(m);
+        if (auto it = found.find(key); it != found.end()) return it->second;
+    }
+    ImageVariant v = probeImageVariant(fullPath, contentScale);
+    if (!v.path.empty()) {
+        std::lock_guard lock(m);
+        found.emplace(std::move(key), v);
+    }
+    return v;
 }
 
 bool imageExists(const std::string& path, BaseDir base) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fribidi.h>
 #include <map>
+#include <tuple>
 
 namespace platform {
 
@@ -20,15 +21,25 @@ constexpr int kMaxTextSide = 16384;
 
 // Static objects die in any order at exit: the display may close fonts after this cache has gone.
 bool g_fontCacheAlive = false;
+struct Face {
+    std::string path;
+    TTF_Font* font = nullptr;
+};
 struct FontCache {
     std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+    // A font's faces with their fallbacks, by resource root, font name and size.
+    std::map<std::tuple<std::string, std::string, int>, std::vector<Face>> faces;
     FontCache() { g_fontCacheAlive = true; }
     ~FontCache() { g_fontCacheAlive = false; }
 };
 
-std::map<std::pair<std::string, int>, TTF_Font*>& fontCache() {
+FontCache& fontCaches() {
     static FontCache cache;
-    return cache.fonts;
+    return cache;
+}
+
+std::map<std::pair<std::string, int>, TTF_Font*>& fontCache() {
+    return fontCaches().fonts;
 }
 
 TTF_Font* openFont(const std::string& path, int pt) {
@@ -99,11 +110,6 @@ bool isHebrew(std::uint32_t c) {
 bool isCjk(std::uint32_t c) {
     return (c >= 0x2e80 && c <= 0x9fff) || (c >= 0xf900 && c <= 0xfaff) || (c >= 0xff00 && c <= 0xffef);
 }
-
-struct Face {
-    std::string path;
-    TTF_Font* font = nullptr;
-};
 
 // One paragraph with its bidi analysis and a face per character.
 struct Paragraph {
@@ -177,6 +183,29 @@ std::vector<PixelRun> layoutLine(const Paragraph& p, const std::vector<Face>& fa
     return runs;
 }
 
+// A font's faces with their fallbacks, resolved and opened once per font, size and resource root.
+const std::vector<Face>& facesFor(const std::string& font, int pt) {
+    auto& cache = fontCaches().faces;
+    const std::string root = resourceRoot();
+    auto key = std::make_tuple(root, font, pt);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    std::vector<Face> faces;
+    auto addFace = [&](const std::string& path) {
+        for (auto& f : faces)
+            if (f.path == path) return;
+        if (TTF_Font* f = openFont(path, pt)) faces.push_back({path, f});
+    };
+    addFace(resolveFontPath(font));
+    for (const char* name :
+         {"/Fonts/DejaVuSans.ttf", "/Fonts/NanumGothic.ttf", "/Fonts/DroidSansFallbackFull.ttf"}) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(root + name, ec)) addFace(root + name);
+    }
+    addFace(kLastResortFont);
+    return cache.emplace(key, std::move(faces)).first->second;
+}
+
 int lineWidth(const std::vector<PixelRun>& runs) {
     int w = 0;
     for (auto& r : runs)
@@ -191,30 +220,36 @@ void closeFonts() {
     for (auto& [key, f] : fontCache())
         if (f) TTF_CloseFont(f);
     fontCache().clear();
+    fontCaches().faces.clear();
 }
 
 void TextObject::setText(const std::string& text) {
-    if (text == options_.text && raster_) return;
+    if (text == options_.text) return;
     options_.text = text;
-    layout();
+    invalidate();
 }
 
 void TextObject::setFontSize(double size) {
+    if (size == options_.fontSize) return;
     options_.fontSize = size;
-    layout();
+    invalidate();
 }
 
 void TextObject::setFont(const std::string& font) {
+    if (font == options_.font) return;
     options_.font = font;
-    layout();
+    invalidate();
 }
 
 void TextObject::setAlign(TextAlign align) {
+    if (align == options_.align) return;
     options_.align = align;
-    layout();
+    invalidate();
 }
 
-void TextObject::layout() {
+void TextObject::layout(bool draw) {
+    measured_ = true;
+    rastered_ = draw;
     raster_.reset();
     rasterX_ = 0;
     runs_.clear();
@@ -225,20 +260,7 @@ void TextObject::layout() {
     double wantPt = options_.fontSize * scale_;
     int pt = std::isfinite(wantPt) ? static_cast<int>(std::lround(std::clamp(wantPt, 1.0, 2000.0))) : 1;
 
-    std::vector<Face> faces;
-    auto addFace = [&](const std::string& path) {
-        for (auto& f : faces)
-            if (f.path == path) return;
-        if (TTF_Font* f = openFont(path, pt)) faces.push_back({path, f});
-    };
-    addFace(resolveFontPath(options_.font));
-    const std::string root = resourceRoot();
-    for (const char* name :
-         {"/Fonts/DejaVuSans.ttf", "/Fonts/NanumGothic.ttf", "/Fonts/DroidSansFallbackFull.ttf"}) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(root + name, ec)) addFace(root + name);
-    }
-    addFace(kLastResortFont);
+    const std::vector<Face>& faces = facesFor(options_.font, pt);
     if (faces.empty()) {
         width_ = options_.width;
         height_ = options_.fontSize;
@@ -366,6 +388,7 @@ void TextObject::layout() {
     width_ = boxPx > 0 ? std::max(1.0, boxPx) / scale_ : 0;
     height_ = std::max(1, lineSkip * lines_) / scale_;
     rasterX_ = originPx / scale_;
+    if (!draw) return;
     if (maxW > kMaxTextSide || lineSkip * lines_ > kMaxTextSide) {
         // Nobody reads a text this big; drawing it would only exhaust memory.
         logWarning("Display", "text too large to draw (" + std::to_string(maxW) + " x " +
@@ -423,7 +446,7 @@ void TextObject::draw(Renderer& r, const Affine& world, double alpha) const {
     // Made before the display was up, or the window was resized a lot since: lay out again at the scale
     // it is drawn at, so the text stays sharp. (Every text object is made non-const by newText.)
     double want = std::clamp(display().renderScale(), 0.25, 8.0);
-    if (want / scale_ > 1.15 || want / scale_ < 0.87) const_cast<TextObject*>(this)->layout();
+    if (!rastered_ || want / scale_ > 1.15 || want / scale_ < 0.87) const_cast<TextObject*>(this)->layout(true);
     if (!raster_) return;
     double w = raster_->pixelWidth() / scale_, x = rasterX_;
     if (embossed_) {
@@ -451,7 +474,6 @@ std::shared_ptr<TextObject> newText(const TextOptions& options) {
     o->options_.parent = nullptr;
     o->x = options.x;
     o->y = options.y;
-    o->layout();
     if (options.parent) options.parent->insert(o);
     return o;
 }

@@ -52,19 +52,34 @@ class TextObject : public DisplayObject {
     /// The text colour.
     const Color& fillColor() const { return color_; }
     /// The box: the wrap width when one is set, else the widest line; the lines' total height.
-    double width() const override { return width_; }
+    double width() const override {
+        measure();
+        return width_;
+    }
     /// The lines' total height.
-    double height() const override { return height_; }
+    double height() const override {
+        measure();
+        return height_;
+    }
     /// A text's box follows its text; width and height cannot be set.
     void setWidth(double) override {}
     /// Ignored: a text's height follows its lines.
     void setHeight(double) override {}
     /// The widest line's measured width in content units.
-    double textWidth() const { return textWidth_; }
+    double textWidth() const {
+        measure();
+        return textWidth_;
+    }
     /// The laid-out text's texture (white coverage; tinted when drawn); null for an empty text.
-    const std::shared_ptr<Texture>& texture() const { return raster_; }
+    const std::shared_ptr<Texture>& texture() const {
+        rasterise();
+        return raster_;
+    }
     /// Number of laid-out lines.
-    int numLines() const { return lines_; }
+    int numLines() const {
+        measure();
+        return lines_;
+    }
 
     /// A piece of one line in one face and direction, placed in content units from the box's left edge.
     struct Run {
@@ -75,14 +90,23 @@ class TextObject : public DisplayObject {
         std::string fontPath;
     };
     /// The laid-out runs in visual order, line by line.
-    const std::vector<Run>& runs() const { return runs_; }
+    const std::vector<Run>& runs() const {
+        rasterise();
+        return runs_;
+    }
 
     /// Draws the text (and its embossed copies) from its texture.
     void draw(Renderer& renderer, const Affine& world, double alpha) const override;
 
   private:
     friend std::shared_ptr<TextObject> newText(const TextOptions& options);
-    void layout();
+    // Text is laid out only when something asks for its size or draws it, and only after a change:
+    // a clock set every frame but never drawn costs nothing.
+    void invalidate() { measured_ = rastered_ = false; }
+    void measure() const { if (!measured_) const_cast<TextObject*>(this)->layout(false); }
+    void rasterise() const { if (!rastered_) const_cast<TextObject*>(this)->layout(true); }
+    void layout(bool draw);
+    bool measured_ = false, rastered_ = false;
     TextOptions options_;
     Color color_{0, 0, 0, 1};
     bool embossed_ = false;

@@ -79,6 +79,8 @@ class World {
     std::size_t bodyCount() const { return bodies_.size(); }
     /// Joints alive in the world.
     std::size_t jointCount() const { return joints_.size(); }
+    /// The Box2D world underneath, in its own units (benchmarks copy it to step bare).
+    const b2World& box2d() const { return *world_; }
 
   private:
     friend class Body;

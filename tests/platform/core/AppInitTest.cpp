@@ -1,4 +1,6 @@
 #include "platform/anim/Timer.hpp"
+#include "platform/audio/Audio.hpp"
+#include "platform/audio/RecordingAudio.hpp"
 #include "platform/anim/Transition.hpp"
 #include "platform/core/App.hpp"
 #include "platform/core/Clock.hpp"
@@ -24,7 +26,11 @@ TEST(AppInit, AHeadlessRunFromTheCommandLineDrawsItsLastFrameAndPlaysItsScript) 
                           "linux",  "--screenshot", shot.c_str(), "--input", script.c_str()};
     auto parsed = parseOptions(10, argv);
     ASSERT_TRUE(parsed.ok()) << parsed.error;
+    auto before = setAudio(nullptr); // as in a fresh process: no backend chosen yet
     ASSERT_TRUE(app().init(parsed.options));
+    EXPECT_NE(dynamic_cast<RecordingAudio*>(&audio()), nullptr)
+        << "a headless run is silent without an audio device or its thread";
+    setAudio(std::move(before));
     EXPECT_NE(findInputVerb("alert"), nullptr) << "scripts can answer alerts before the first one is shown";
     EXPECT_EQ(device().platform(), "linux");
     EXPECT_DOUBLE_EQ(display().contentHeight(), 320);

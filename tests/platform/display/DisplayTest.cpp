@@ -166,6 +166,9 @@ TEST_F(DisplayTest, ImageVariantFollowsTheContentScale) {
     }
     EXPECT_TRUE(imageExists("d.png"));
     EXPECT_FALSE(imageExists("e.png"));
+    // Lookups are remembered, but a picture that turns up later (an installed pack) is still found.
+    displaytest::writePng(root / "e.png", 4, 4, {{0, 0, 4, 4, 0xff0000ff}});
+    EXPECT_TRUE(imageExists("e.png"));
 }
 
 TEST_F(DisplayTest, ImageKeepsItsContentSizeWhateverVariantIsDrawn) {
