@@ -7,6 +7,8 @@
 #include "Configs/CoreConfig.hpp"
 #include "Configs/EngineConfig.hpp"
 #include "Libs/GoogleAnalytics/GoogleAnalytics.hpp"
+#include "Promo/ImageCache.hpp"
+#include "Promo/PromoLoader.hpp"
 #include "Widgets/AdPopup.hpp"
 #include "platform/core/Clock.hpp"
 
@@ -183,6 +185,8 @@ void resetGlobals() {
     parentLockCallback = nullptr;
     reduceSize = false;
     carPackID.clear();
+    PromoLoader::reset();
+    ImageCache::reset();
     levelId = 1;
     currentLocaleShort = "en";
     loadCoreConfig();

@@ -14,7 +14,6 @@
 #include "Dynamic_Content/Classes/PackCatalogue.hpp"
 #include "Libs/FirebaseAnalyticsWrapper.hpp"
 #include "Libs/GoogleAnalytics/GoogleAnalytics.hpp"
-#include "Promo/PromoInfo.hpp"
 #include "Promo/PromoLoader.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/core/App.hpp"
@@ -160,7 +159,6 @@ void run(const Hooks& h) {
     raceServices.submitData = [](const std::string& url) { LeaderboardDataHandler::submitData(url, false); };
     Manager::setServices(std::move(raceServices));
     LeaderboardDataHandler::resendPending();
-    PromoInfo::load();
 
     if (GameConfig.googleAnalyticsID && !offlineMode) {
         LOGGER.debug("Analytics", "Google Analytics for APP enabled: " + *GameConfig.googleAnalyticsID);
