@@ -12,6 +12,7 @@
 #include "Configs/CoreConfig.hpp"
 #include "Configs/EngineConfig.hpp"
 #include "Dynamic_Content/Classes/PackCatalogue.hpp"
+#include "Dynamic_Content/Resource/Config/DlcConfig.hpp"
 #include "Libs/FirebaseAnalyticsWrapper.hpp"
 #include "Libs/GoogleAnalytics/GoogleAnalytics.hpp"
 #include "Promo/PromoLoader.hpp"
@@ -150,6 +151,7 @@ void run(const Hooks& h) {
     LOGGER.debug("App", "Package: " + packageName);
     LOGGER.log("System", "Device id: " + device().deviceId);
 
+    UserData::setPackSettingsLookup(dlcConfig::settingsFor);
     UserData::init();
     PackCatalogue::loadPackNumbers();
     ensureLeaderboardIdentity();

@@ -86,20 +86,28 @@ def overlay(colours, w=640, h=360):
     return svg(w, h, s)
 
 
+# The grid's tile pictures: landscape, so that a row of tiles with its title bars fits the grid's rows.
+ICON_W, ICON_H = 420, 290
+
+
 def pack_icon(theme, car, colours):
-    s = '<clipPath id="c"><rect x="6" y="6" width="408" height="408" rx="40"/></clipPath><g clip-path="url(#c)">'
-    s += scene(theme, 420, 420) + car_picture(car, 230, 420 * 0.8 - 56, 1.35) + "</g>"
-    s += rrect(6, 6, 408, 408, 40, "none", 8)
-    return svg(420, 420, s)
+    s = scene(theme, ICON_W, ICON_H) + car_picture(car, 230, ICON_H * 0.8 - 40, 1.1)
+    s += f'<rect x="3" y="3" width="{ICON_W - 6}" height="{ICON_H - 6}" fill="none" stroke="{INK}" stroke-width="6"/>'
+    return svg(ICON_W, ICON_H, s)
 
 
-def default_icon(w):
+def default_icon(w, h=None):
+    h = h or w
     k = w / 420
-    s = rrect(6 * k, 6 * k, 408 * k, 408 * k, 40 * k, "#9ad9ff", 8 * k)
+    s = f'<rect x="0" y="0" width="{fmt(w)}" height="{fmt(h)}" fill="#9ad9ff"/>' if h != w else ""
+    s += rrect(6 * k, 6 * k, 408 * k, 408 * k, 40 * k, "#9ad9ff", 8 * k) if h == w else ""
+    s += f'<g transform="translate(0 {fmt((h - w) / 2)})">'
     s += f'<g transform="scale({fmt(k)})">' + rrect(110, 180, 200, 170, 16, RED, 8) + rrect(96, 140, 228, 60, 14, RED, 8)
     s += f'<path d="M210 140 V350" stroke="{YELLOW}" stroke-width="30"/>' + outlined("M210 140 C160 60 110 110 210 140 C310 110 260 60 210 140 Z", YELLOW, 8)
-    s += "</g>"
-    return svg(w, w, s)
+    s += "</g></g>"
+    if h != w:
+        s += f'<rect x="3" y="3" width="{fmt(w - 6)}" height="{fmt(h - 6)}" fill="none" stroke="{INK}" stroke-width="6"/>'
+    return svg(w, h, s)
 
 
 PROMO_APPS = {
@@ -156,11 +164,8 @@ def main(root):
         write(root, base + "Backgrounds/floor_levelscene.jpg", level_background(theme))
         write(root, base + "Backgrounds/overlay", overlay(colours))
         write(root, f"Dynamic_Content/Resource/Icons_Menu/{pack}.jpg", pack_icon(theme, car, colours))
-    write(root, "Dynamic_Content/Resource/Icons_Menu/defaulticon.jpg", default_icon(420))
-    write(root, "Resource/Images/Backgrounds/floor.jpg", svg(640, 360, scene("grass", 640, 360)
-          + car_picture("icecream", 420, 360 * 0.8 - 34, 0.6) + car_picture("ambulance", 200, 360 * 0.8 - 34, 0.5)))
+    write(root, "Dynamic_Content/Resource/Icons_Menu/defaulticon.jpg", default_icon(ICON_W, ICON_H))
     write(root, "Resource/Images/Backgrounds/floor_menuscene.jpg", level_background("mountain"))
-    write(root, "Resource/Images/Backgrounds/overlay", overlay([RED, YELLOW, GREEN, BLUE, PURPLE]))
     write(root, "Promo/Bundle/Images/defaulticon", default_icon(180))
     write(root, "Promo/Bundle/Images/defaultpromoicon.jpg", default_icon(420))
     # The promoted apps of the fallback promo configuration: square icons and menu-grid pictures.
