@@ -36,12 +36,12 @@ void linkFolders() {
 
 void registerScenes() {
     platform::sceneManager().registerScene<game::ParentLock>(game::ParentLock::kSceneName);
-    platform::sceneManager().registerScene<game::MenuScene>(game::MenuScene::kSceneName);
     game::registerLevelFlowScenes(); // before the race's, whose stand-ins they replace
     platform::sceneManager().registerScene<game::LeaderboardsScene>(game::LeaderboardsScene::kSceneName);
     platform::sceneManager().registerScene<game::DeveloperCodeWindow>(game::DeveloperCodeWindow::kSceneName);
     if (!platform::sceneManager().hasScene(game::MoreGamesScene::kSceneName))
         platform::sceneManager().registerScene<game::MoreGamesScene>(game::MoreGamesScene::kSceneName);
+    game::registerMenuScenes(); // with a stand-in for each screen behind it that is not built yet
     game::registerRaceScenes(); // also makes `levelId` settable by --set, within the levels a pack can have
 }
 

@@ -172,8 +172,9 @@ void adStep(const Tile& tile) {
     auto resume = [packId](std::optional<bool> skipped) {
         if (const Tile* t = tileOf(packId)) startStep(*t, skipped);
     };
-    std::string rewarded = adManager ? adManager->getNetwork("rewardedVideo") : "";
-    std::string interstitial = rewarded.empty() && adManager ? adManager->getNetwork("interstitial") : "";
+    std::string rewarded = adManager ? adManager->getNetwork("rewardedVideo").value_or("") : "";
+    std::string interstitial =
+        rewarded.empty() && adManager ? adManager->getNetwork("interstitial").value_or("") : "";
     if (!rewarded.empty()) {
         adManager->setCallback(rewarded, resume);
         adManager->show("rewardedVideo");
@@ -436,8 +437,8 @@ std::shared_ptr<platform::Group> create(const DynamicUiConfig& config) {
     for (const auto& entry : apps) {
         if (!entry.is_object() || !entry.contains("package") || !entry["package"].is_string()) continue;
         if (entry.value("source", "") == "advertisement") {
-            json slot = adManager ? adManager->getConfigForAdType("menuScene") : json::object();
-            if (!slot.is_object() || !slot.value("enabled", false)) continue;
+            const json* slot = adManager ? adManager->getConfigForAdType("menuScene") : nullptr;
+            if (!slot || !slot->is_object() || slot->value("enabled", false) != true) continue;
             // The inline promo tile is not built yet: the slot takes its cell and stays empty.
             ++cell;
             continue;
