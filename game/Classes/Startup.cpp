@@ -15,6 +15,7 @@
 #include "Dynamic_Content/Resource/Config/DlcConfig.hpp"
 #include "Libs/FirebaseAnalyticsWrapper.hpp"
 #include "Libs/GoogleAnalytics/GoogleAnalytics.hpp"
+#include "Promo/PromoInfo.hpp"
 #include "Promo/PromoLoader.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/core/App.hpp"
