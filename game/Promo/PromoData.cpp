@@ -43,10 +43,8 @@ void load() {
     auto path = file();
     if (!path) return;
     auto text = platform::fs::readFile(*path);
-    if (!text) {
-        save();
-        return;
-    }
+    // A first start's file is written by the rotation's save right after: one durable write, not two.
+    if (!text) return;
     json data = json::parse(*text, nullptr, false);
     if (data.is_discarded() || !data.is_object()) {
         LOGGER.error("Promo", std::string("Error parsing JSON: ") + kFileName);
