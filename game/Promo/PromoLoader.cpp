@@ -8,6 +8,7 @@
 #include "Promo/PromoConfig.hpp"
 #include "Promo/PromoData.hpp"
 #include "Promo/PromoInfo.hpp"
+#include "platform/anim/Timer.hpp"
 #include "platform/core/Clock.hpp"
 #include "platform/fs/Files.hpp"
 #include "platform/net/Network.hpp"
@@ -34,9 +35,14 @@ constexpr const char* kFetchFileName = "promoConfig.fetch.json";
 // The built-in server the packaged configuration names; --server moves its addresses.
 constexpr const char* kBuiltInServer = "http://127.0.0.1:8080";
 
+// The request leaves once the intro runs: bringing up the network stack takes a while, and the reply
+// only counts from the next start anyway.
+constexpr double kFetchDelayMs = 1000;
+
 struct State {
     double startMs = 0;
     platform::HttpRequest request;
+    platform::TimerHandle pending;
 };
 State& state() {
     static State s;
@@ -209,7 +215,8 @@ void setupPromo() {
                               ", lastLaunch: " + std::to_string(promoLastLaunch) +
                               ", frequency: " + std::to_string(promoFrequency));
     if (fetchDue(day, promoLastLaunch, promoFrequency, livePromoConfig)) {
-        fetchConfigFile();
+        state().pending = platform::timers().performWithDelay(
+            kFetchDelayMs, [](const platform::TimerEvent&) { fetchConfigFile(); });
     } else {
         LOGGER.debug("Promo", "Promo config up to date");
         ImageCache::fetchImages();
@@ -230,11 +237,12 @@ void fetchConfigFile() {
 }
 
 bool fetching() {
-    return static_cast<bool>(state().request);
+    return static_cast<bool>(state().request) || state().pending.active();
 }
 
 void reset() {
     if (state().request) platform::network().cancel(state().request);
+    state().pending.cancel();
     state() = {};
     PromoAnalytics.reset();
     PromoInfo::reset();

@@ -6,6 +6,7 @@
 #include "Promo/PromoData.hpp"
 #include "Promo/PromoInfo.hpp"
 #include "game/Classes/GameTestEnv.hpp"
+#include "platform/anim/Timer.hpp"
 #include "platform/net/FakeNetwork.hpp"
 
 #include <fstream>
@@ -73,8 +74,10 @@ class PromoLoaderTest : public GameTest {
     void start() {
         PromoLoader::reset();
         PromoLoader::init();
-        for (int i = 0; i < 5; ++i) {
+        double end = platform::clock().nowMs() + 1200;
+        while (platform::clock().nowMs() < end) {
             platform::clock().advanceFrame();
+            platform::timers().update();
             net->poll();
         }
     }
