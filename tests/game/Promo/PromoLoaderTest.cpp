@@ -70,6 +70,13 @@ class PromoLoaderTest : public GameTest {
         json j = json::parse(*text, nullptr, false);
         return j.is_object() ? j.value("marker", "unmarked") : "undecodable";
     }
+    /// The configuration requests among the network's (the promo tracker sends its hits beside them).
+    std::vector<platform::RecordedRequest> configRequests() const {
+        std::vector<platform::RecordedRequest> out;
+        for (const auto& r : net->requests())
+            if (r.url.find("?m=google&p=1&pn=") != std::string::npos) out.push_back(r);
+        return out;
+    }
     /// One start of the app: the loader's start-up and every network answer it waits for.
     void start() {
         PromoLoader::reset();
@@ -134,7 +141,7 @@ TEST_F(PromoLoaderTest, FetchRulesDecideTheCopyInUseAndTheCachedOne) {
         if (c.lastLaunch) writeRotationState(0, *c.lastLaunch);
         if (c.reply) net->respond("http://", *c.reply);
         start();
-        const bool asked = !net->requests().empty();
+        const bool asked = !configRequests().empty();
         EXPECT_EQ(asked, c.reply.has_value());
         EXPECT_EQ(PromoInfo::getInfo().value("marker", ""), c.inMemory);
         EXPECT_EQ(cachedMarker(), c.cache || c.fetches ? c.cachedNow : "none");
@@ -148,8 +155,9 @@ TEST_F(PromoLoaderTest, FetchAsksThePromoServerWithTheDeviceFacts) {
     device().locale = "sv_SE";
     net->respond("http://", platform::FakeReply::ok(configNamed("fresh").dump()));
     start();
-    ASSERT_EQ(net->requests().size(), 1u);
-    EXPECT_EQ(net->requests()[0].url,
+    auto asked = configRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].url,
               "http://127.0.0.1:8080/promo/promoconfig.json?m=google&p=1&pn=se.quorvel.brummo&l=sv&ll=sv_se");
     // The next start asks the server the fetched copy names.
     start();
