@@ -118,10 +118,10 @@ void RatingPopup::build() {
     // Two lines fit above the buttons at full size; a longer text is set smaller.
     for (double size = 9.5; text->height() > 40 && size >= 7; size -= 0.5)
         text->setFontSize(size);
-    text->anchorY = 0;
-    text->y = -kBubbleHeight / 2 + 12;
-
+    // Centred in the part of the bubble above the buttons, so no wide empty band opens between them.
     const double buttonsY = kBubbleHeight / 2 - 12 - kButtonHeight / 2;
+    const double textTop = -kBubbleHeight / 2 + 8, textBottom = buttonsY - kButtonHeight / 2 - 4;
+    text->y = (textTop + textBottom) / 2;
     no_ = newButton(kBodyShift - 62, buttonsY, 4, false);
     yes_ = newButton(kBodyShift + 62, buttonsY, 3, true);
 }
