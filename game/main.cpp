@@ -10,6 +10,8 @@
 #include "Scenes/MenuScene.hpp"
 #include "Scenes/MoreGamesScene.hpp"
 #include "Widgets/DeveloperCodeWindow.hpp"
+#include "Widgets/InlineAd.hpp"
+#include "Widgets/PageView.hpp"
 #include "Widgets/ParentLock.hpp"
 #include "Widgets/toastMessagingService.hpp"
 #include "config.hpp"
@@ -35,6 +37,10 @@ void linkFolders() {
 }
 
 void registerScenes() {
+    // The level row's promo slot holds an inline promo tile that scrolls with the row.
+    game::PageView::setPromoFactory([](const nlohmann::json& config, platform::ScrollView& row) {
+        return std::static_pointer_cast<platform::DisplayObject>(game::InlineAd::create({config, &row, std::nullopt}));
+    });
     platform::sceneManager().registerScene<game::ParentLock>(game::ParentLock::kSceneName);
     game::registerLevelFlowScenes(); // before the race's, whose stand-ins they replace
     platform::sceneManager().registerScene<game::LeaderboardsScene>(game::LeaderboardsScene::kSceneName);

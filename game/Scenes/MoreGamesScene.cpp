@@ -350,12 +350,20 @@ void MoreGamesScene::tapped(const Link& link) {
                               link.experiment.value("icon", ""), std::nullopt);
     if (target.empty() || target == "0") return;
     const std::string url = moreGamesStoreLink(Market, link.package, link.appleid, link.override, overlay_);
-    const bool overlay = overlay_;
-    auto leave = [url, target, overlay] {
-        (void)overlay;
-        // The store page opens once any interstitial that stands in front of it has closed.
+    auto open = [url, target] {
         PromoUtils::openStoreLink(url);
         LOGGER.debug(kTag, "More games: opened the store page of " + target);
+    };
+    auto leave = [open] {
+        if (isSimulator()) return open();
+        // With an interstitial ready, the store page opens once that ad has closed.
+        if (adManager && adManager->areAdsEnabled())
+            if (auto network = adManager->getNetwork("interstitial")) {
+                adManager->setCallback(*network, [open](std::optional<bool>) { open(); });
+                adManager->show("interstitial");
+                return;
+            }
+        open();
     };
     // Leaving the game always needs a grown-up, whatever the configuration says.
     openParentLock(leave); // with the blocked-navigation sound

@@ -136,10 +136,10 @@ std::shared_ptr<platform::Group> create(const Params& params) {
     std::vector<platform::DisplayObject*> touchAreas;
     if (grid) {
         const UiConfig& ui = *params.uiConfig;
-        auto picture = platform::newImageRect(tile.get(), found->path, 420, 420, found->base);
-        const double scale = ui.width / 420;
+        auto picture = platform::newImage(tile.get(), found->path, found->base);
+        const double scale = picture->width() > 0 ? ui.width / picture->width() : 1;
         picture->xScale = picture->yScale = scale;
-        const double shownH = 420 * scale;
+        const double shownH = picture->height() * scale;
         auto bar = platform::newRoundedRect(tile.get(), 0, -shownH / 2 - ui.headingHeight / 2, ui.width,
                                             ui.headingHeight, 3);
         bar->setFillColor(ui.headingFill);

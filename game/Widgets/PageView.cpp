@@ -90,9 +90,9 @@ void PageView::create(const Params& p) {
     for (int k = 1; k <= n / 2; ++k)
         build(k);
     if (promo_) {
-        promo_->anchorX = 0;
-        promo_->anchorY = 0.5;
-        promo_->x = *l.promoX;
+        // The promo tile's children are centred on its position; its slot starts at promoX.
+        const auto b = promo_->contentBounds();
+        promo_->x = *l.promoX + (b.xMax - b.xMin) / 2;
         promo_->y = h / 2;
         scroll_->add(promo_);
     }

@@ -152,6 +152,16 @@ def promo_icon(app, w):
     return svg(w, w, f'<g transform="scale({fmt(w / 180)})">{g}</g>')
 
 
+def promo_grid_picture(app):
+    """The menu grid's picture of a promoted app: landscape like the pack tiles beside it."""
+    colour, kind = PROMO_APPS[app]
+    k = (ICON_H - 40) / 180
+    s = f'<rect x="0" y="0" width="{ICON_W}" height="{ICON_H}" fill="{colour}"/>'
+    s += f'<g transform="translate({fmt((ICON_W - 180 * k) / 2)} 10) scale({fmt(k)})">{promo_picture(kind)}</g>'
+    s += f'<rect x="3" y="3" width="{ICON_W - 6}" height="{ICON_H - 6}" fill="none" stroke="{INK}" stroke-width="6"/>'
+    return svg(ICON_W, ICON_H, s)
+
+
 def promo_background(theme):
     return svg(640, 360, scene(theme, 640, 360))
 
@@ -167,12 +177,12 @@ def main(root):
     write(root, "Dynamic_Content/Resource/Icons_Menu/defaulticon.jpg", default_icon(ICON_W, ICON_H))
     write(root, "Resource/Images/Backgrounds/floor_menuscene.jpg", level_background("mountain"))
     write(root, "Promo/Bundle/Images/defaulticon", default_icon(180))
-    write(root, "Promo/Bundle/Images/defaultpromoicon.jpg", default_icon(420))
+    write(root, "Promo/Bundle/Images/defaultpromoicon.jpg", default_icon(ICON_W, ICON_H))
     # The promoted apps of the fallback promo configuration: square icons and menu-grid pictures.
     for app in PROMO_APPS:
         write(root, f"Promo/Bundle/Images/icon_{app}", promo_icon(app, 180))
         if not app.endswith("_b"):
-            write(root, f"Promo/Bundle/Images/promo_{app}.jpg", promo_icon(app, 420))
+            write(root, f"Promo/Bundle/Images/promo_{app}.jpg", promo_grid_picture(app))
     for name, theme in (("bg_mainmenu", "grass"), ("bg_moregames", "candy"), ("bg_thankyou", "mushroom")):
         write(root, f"Promo/Bundle/Images/{name}.jpg", promo_background(theme))
     write(root, "Promo/Images/header", svg(1200, 90, rrect(4, 4, 1192, 82, 30, WHITE, 6)))

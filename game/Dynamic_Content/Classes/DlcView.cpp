@@ -11,6 +11,7 @@
 #include "Dynamic_Content/Resource/Config/DlcConfig.hpp"
 #include "Libs/GoogleAnalytics/GoogleAnalytics.hpp"
 #include "Promo/PromoConfig.hpp"
+#include "Widgets/InlineAd.hpp"
 #include "Widgets/toastMessagingService.hpp"
 #include "platform/core/Clock.hpp"
 #include "platform/display/Display.hpp"
@@ -439,8 +440,15 @@ std::shared_ptr<platform::Group> create(const DynamicUiConfig& config) {
         if (entry.value("source", "") == "advertisement") {
             const json* slot = adManager ? adManager->getConfigForAdType("menuScene") : nullptr;
             if (!slot || !slot->is_object() || slot->value("enabled", false) != true) continue;
-            // The inline promo tile is not built yet: the slot takes its cell and stays empty.
-            ++cell;
+            const Cell at = cellAt(layout, ++cell, n, cw, ch);
+            InlineAd::UiConfig ui{layout.width, layout.headingHeight, {0, 0, 0, 0.5}};
+            if (auto tile = InlineAd::create({*slot, sv.get(), ui})) {
+                tile->x = at.x;
+                tile->y = at.y - (n > 6 ? 4 : 9);
+                tile->alpha = 0;
+                sv->add(tile);
+                state().promoTile = tile;
+            }
             continue;
         }
         buildTile(*sv, entry, layout, cellAt(layout, ++cell, n, cw, ch));
