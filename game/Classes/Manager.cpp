@@ -412,7 +412,7 @@ void makeGhost(Race& r) {
     gp.levelId = levelId;
     gp.carId = r.currentCar;
     gp.group = r.mapGroup.get();
-    gp.groupIndex = r.playerLayer;
+    gp.groupIndex = r.map->findLayerChildIndex("Player").value_or(r.playerLayer);
     gp.appId = r.appId;
     r.ghost = ghostCar::create(gp);
 }
@@ -423,7 +423,9 @@ CarParams carParams(Race& r, int carIndex, int driverIndex, int dummy) {
     cp.driverIndex = driverIndex;
     cp.isDummy = dummy;
     cp.group = r.mapGroup.get();
-    cp.groupIndex = r.playerLayer;
+    // Asked again for every car: each one inserted below the layer moves it up, and the next car goes
+    // in front of the one before, so the player's car, made last, is in front of the computer cars.
+    cp.groupIndex = r.map->findLayerChildIndex("Player").value_or(r.playerLayer);
     cp.theme = r.theme;
     cp.appId = r.appId;
     cp.race = &r.context;

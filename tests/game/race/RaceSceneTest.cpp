@@ -29,8 +29,8 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 using namespace game;
 namespace ph = platform::physics;
@@ -111,8 +111,8 @@ struct RaceScene : ::testing::Test {
         Manager::resetModule();
         // Named by test and process, so that suites running side by side never share a folder.
         dir = std::filesystem::temp_directory_path() /
-              ("brummo_race_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-               std::to_string(::getpid()));
+              ("brummo_race_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         platform::fs::setDataDir(dir);
         LOGGER.setConsole([this](std::string_view l) { lines.emplace_back(l); });
@@ -350,6 +350,24 @@ TEST_F(RaceScene, TheNewBestBannerIsWiderThanItsTextAndItsRowOfGems) {
 struct PackagedLevel : RaceScene {
     PackagedLevel() { realLevels = true; }
 };
+
+TEST_F(PackagedLevel, ThePlayersCarIsDrawnInFrontOfTheComputerCars) {
+    startRace();
+    platform::app().runFrames(2);
+    ASSERT_TRUE(Manager::playerCar());
+    const platform::DisplayObject* playerChassis = Manager::playerCar()->chassis.get();
+    const platform::Group* map = playerChassis->parent();
+    ASSERT_TRUE(map);
+    int chassisSeen = 0;
+    bool playerLast = false;
+    for (const auto& o : map->children())
+        if (o->name == "chassis") {
+            ++chassisSeen;
+            playerLast = o.get() == playerChassis;
+        }
+    EXPECT_EQ(chassisSeen, 4) << "three computer cars and the player's";
+    EXPECT_TRUE(playerLast) << "the player's car lies in front of every computer car";
+}
 
 TEST_F(PackagedLevel, AutodriveRacesTheFirstLevelWithThreeAiCars) {
     startRace();
