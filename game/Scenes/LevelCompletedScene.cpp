@@ -1,6 +1,7 @@
 #include "Scenes/LevelCompletedScene.hpp"
 
 #include "Classes/Globals.hpp"
+#include "Classes/LeaderboardDataHandler.hpp"
 #include "Classes/Race/RaceNumbers.hpp"
 #include "Classes/Translation.hpp"
 #include "Classes/Utils.hpp"
@@ -354,7 +355,8 @@ void LevelCompletedScene::showPanel() {
         onRelease(b, [this, which] { leave(which); });
         buttons_.push_back({which, b});
     }
-    if (carLeaderboardsEnabled && db_idV2 > 0)
+    // A pack the score service does not know has no board to lead to.
+    if (carLeaderboardsEnabled && db_idV2 > 0 && LeaderboardDataHandler::packNumber(appID_))
         LeaderboardsButton::create(v, cx, h - 30,
                                    {{"appID", appID_}, {"isBundled", bundled_}, {"openLevel", levelId}});
 }
