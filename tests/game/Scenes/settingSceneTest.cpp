@@ -5,6 +5,7 @@
 #include "Configs/CoreConfig.hpp"
 #include "Configs/EngineConfig.hpp"
 #include "Configs/TranslationConfig.hpp"
+#include "Scenes/MenuScene.hpp"
 #include "Widgets/ParentLock.hpp"
 #include "game/Classes/ScreenTestEnv.hpp"
 #include "platform/audio/RecordingAudio.hpp"
@@ -313,6 +314,29 @@ TEST_F(SettingSceneTest, TheLogViewerIsReachedOnlyThroughTheGate) {
     EXPECT_FALSE(musicSetting);
     tap(*w.logOpener());
     EXPECT_EQ(w.logLayers().size(), 2u) << "every release adds a layer";
+}
+
+TEST_F(SettingSceneTest, TheMainMenusCogwheelLeadsThroughTheGateAndBack) {
+    device().deviceId = debugDeviceList().front(); // the gate asks 1 + 1
+    auto& scenes = platform::sceneManager();
+    registerMenuScenes();
+    scenes.registerScene<settingScene>(settingScene::kSceneName); // the real window, not a stand-in
+    scenes.gotoScene(MenuScene::kSceneName);
+    runMs(2500); // the cogwheel fades in
+    auto* menu = dynamic_cast<MenuScene*>(scenes.getScene(MenuScene::kSceneName));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menu->cogwheel());
+    tap(*menu->cogwheel());
+    runMs(450);
+    auto* gate = dynamic_cast<ParentLock*>(scenes.getScene(ParentLock::kSceneName));
+    ASSERT_TRUE(gate) << "the cogwheel opens the gate first";
+    tap(*gate->keys()[1]);
+    runMs(600);
+    ASSERT_EQ(current(), settingScene::kSceneName);
+    tap(*window().closeButton());
+    runMs(200);
+    EXPECT_EQ(current(), MenuScene::kSceneName);
+    EXPECT_EQ(scenes.getScene(MenuScene::kSceneName)->params().json().value("fromMenu", true), false);
 }
 
 } // namespace game::test
