@@ -111,4 +111,23 @@ TEST_F(ConsentAndAds, TheRaceOpensTheInterstitialOnceItsDelayHasPassed) {
     EXPECT_LT(card & 0xFF, 0x60) << std::hex << card;
 }
 
+// The pack grid on a device outside the list: a tap on the second pack (388, 146) asks first, as an ad
+// is ready; "yes" shows the rewarded test ad, watched to its end, whose close button (562, 59) lets the
+// pack open on its level screen.
+TEST_F(ConsentAndAds, ThePackGridShowsARewardedVideoBeforeThePack) {
+    const fs::path input =
+        script("700 down 388 146\n704 up 388 146\n760 alert 1\n1100 down 562 59\n1104 up 562 59\n");
+    e2e::GameRun r = e2e::runGame("--frames 1250 --input " + input.string(), dir / "grid");
+    ASSERT_TRUE(r.logged("Do you want to download these levels?")) << "the pack grid never asked:\n"
+                                                                   << r.head();
+    const auto log = adLog(dir / "grid");
+    EXPECT_TRUE(has(log, "admob", "show", "rewardedVideo"));
+    bool rewarded = false;
+    for (const auto& e : log)
+        rewarded = rewarded || (e.contains("event") && e["event"].value("phase", "") == "reward");
+    EXPECT_TRUE(rewarded);
+    EXPECT_TRUE(closed(log, "rewardedVideo"));
+    EXPECT_TRUE(e2e::endedOn(r, "Scenes.LevelScene"));
+}
+
 } // namespace
