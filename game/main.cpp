@@ -26,16 +26,6 @@
 
 namespace {
 
-// Pictures the display loads from the documents or caches folder are found where the files live.
-void linkFolders() {
-    using platform::fs::BaseDir;
-    platform::setBaseDirectory(platform::BaseDir::Documents,
-                               platform::fs::baseDir(BaseDir::Documents).string());
-    platform::setBaseDirectory(platform::BaseDir::Caches, platform::fs::baseDir(BaseDir::Caches).string());
-    platform::setBaseDirectory(platform::BaseDir::Temporary,
-                               platform::fs::baseDir(BaseDir::Temporary).string());
-}
-
 void registerScenes() {
     // The level row's promo slot holds an inline promo tile that scrolls with the row.
     game::PageView::setPromoFactory([](const nlohmann::json& config, platform::ScrollView& row) {
@@ -55,7 +45,6 @@ bool setUp(const platform::Options& options) {
     if (!options.serverUrl.empty()) game::setServerBase(options.serverUrl);
     platform::device().setBuildInfo(std::string(game::config::kAppVersion),
                                     std::string(game::config::kPackageId));
-    linkFolders();
     registerScenes();
 
     auto& display = platform::display();

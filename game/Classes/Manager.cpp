@@ -26,6 +26,7 @@
 #include "Dynamic_Content/Classes/PackCatalogue.hpp"
 #include "Libs/FirebaseAnalyticsWrapper.hpp"
 #include "Widgets/toastMessagingService.hpp"
+#include "config.hpp"
 #include "platform/anim/Timer.hpp"
 #include "platform/anim/Transition.hpp"
 #include "platform/core/App.hpp"
@@ -47,8 +48,6 @@
 #include <nlohmann/json.hpp>
 
 namespace game {
-
-const char* appVersion();
 
 namespace Manager {
 
@@ -510,7 +509,7 @@ void makeSession(Race& r) {
     f.carAsset = getAssetName("car", r.currentCar);
     f.driverAsset = getAssetName("driver", r.currentDriver);
     f.theme = r.theme;
-    f.version = appVersion();
+    f.version = std::string(config::kAppVersion);
     f.statsURL = EngineConfig.statsURL;
     f.packNumber =
         services().packNumber ? services().packNumber(r.appId) : PackCatalogue::packNumberFor(r.appId);

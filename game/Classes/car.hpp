@@ -92,7 +92,6 @@ class car : public race::RaceCar {
     race::CarContacts& contacts() { return *contacts_; }
     /// How long the car has lain tipped over lately (tests).
     const race::FlipWatch& flipWatch() const { return flipWatch_; }
-    int dummyNumber() const { return isDummy_; }
 
     std::shared_ptr<platform::DisplayObject> chassis, chassisMask, frontWheel, rearWheel, driver;
     std::shared_ptr<platform::Group> frontEmitterGroup, rearEmitterGroup;

@@ -8,16 +8,13 @@ inline constexpr const char* kButtons = "Resource/Images/Buttons/";
 inline constexpr const char* kGameImages = "Resource/Images/Game/";
 inline constexpr const char* kTiles = "Resource/Images/Tiles/";
 inline constexpr const char* kThemes = "Resource/Images/Tiles/Themes/";
-inline constexpr const char* kParticles = "Resource/Images/Particles/";
 inline constexpr const char* kSounds = "Resource/Sounds/";
-inline constexpr const char* kGhostData = "Resource/Levels/ghostData/";
 inline constexpr const char* kDisplayFont = "DoodleRound.ttf";
 inline constexpr const char* kMonoFont = "RobotoMono-Regular";
 inline constexpr const char* kPackCatalogue = "Dynamic_Content/Resource/Config/content.json";
 inline constexpr const char* kPackIcons = "Dynamic_Content/Resource/Icons_Menu/";
 inline constexpr const char* kPromoConfig = "Promo/Bundle/promoConfig.json";
 inline constexpr const char* kPromoImages = "Promo/Bundle/Images/";
-inline constexpr const char* kUserAgentPage = "Libs/GoogleAnalytics/ua.html";
 
 // The intro.
 inline constexpr const char* kLogo = "Resource/Images/Backgrounds/Logo_color_medium.png";
