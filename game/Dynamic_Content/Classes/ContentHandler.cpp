@@ -26,6 +26,7 @@ struct State {
     std::string appID;
     fs::path work;
     Callback callback;
+    bool unpacking = false;
 };
 State& state() {
     static State s;
@@ -33,6 +34,7 @@ State& state() {
 }
 
 void toast(const std::string& reason) {
+    LOGGER.debug("DLC", "Toast: " + Translation::getString(19) + ": " + reason);
     if (auto t = toastMessagingService::createMessage(Translation::getString(19) + ": " + reason))
         t->showDialogue();
 }
@@ -80,12 +82,11 @@ void unpackFailed(const std::string& appID, const std::string& why) {
     if (ga) ga->event("PackDownloadFailed", appID, "", 1);
 }
 
-// Checks and unpacks the archive into staging, then moves the whole pack into place at once.
-bool install(const fs::path& work, const std::string& appID, int& levelCount) {
-    const fs::path zip = work / (appID + ".zip");
+// The archive was checked and unpacked into staging; the whole pack moves into place at once.
+bool install(const platform::ZipResult& unzipped, const fs::path& work, const std::string& appID,
+             int& levelCount) {
     const fs::path staging = work / "staging";
-    platform::ZipResult unzipped = platform::extractZip(zip, staging);
-    platform::fs::removeFile(zip);
+    platform::fs::removeFile(work / (appID + ".zip"));
     if (!unzipped.ok) {
         unpackFailed(appID, unzipped.error);
         return false;
@@ -139,20 +140,25 @@ void onEvent(const platform::NetworkEvent& e) {
         if (callback) callback({Result::Kind::DownloadFailed, 0});
         return;
     }
-    int levelCount = 0;
-    bool ok = install(work, appID, levelCount);
-    dropWork(work);
-    s = {};
-    if (!ok) {
-        downloader::hide();
-        if (callback) callback({Result::Kind::UnpackFailed, 0});
-        return;
-    }
-    downloadedAppIDs.push_back({appID, levelCount});
-    UserData::save();
-    int index = static_cast<int>(downloadedAppIDs.size());
-    if (callback) callback({Result::Kind::Installed, index});
-    downloader::hide();
+    // Unpacked off the event thread, so the overlay keeps moving; its close does nothing from here on.
+    s.unpacking = true;
+    platform::extractZipAsync(work / (appID + ".zip"), work / "staging",
+                              [callback, appID, work](const platform::ZipResult& unzipped) {
+                                  state() = {};
+                                  int levelCount = 0;
+                                  bool ok = install(unzipped, work, appID, levelCount);
+                                  dropWork(work);
+                                  if (!ok) {
+                                      downloader::hide();
+                                      if (callback) callback({Result::Kind::UnpackFailed, 0});
+                                      return;
+                                  }
+                                  downloadedAppIDs.push_back({appID, levelCount});
+                                  UserData::save();
+                                  int index = static_cast<int>(downloadedAppIDs.size());
+                                  if (callback) callback({Result::Kind::Installed, index});
+                                  downloader::hide();
+                              });
 }
 
 } // namespace
@@ -197,7 +203,7 @@ void downloadRemoteContent(const std::string& url, const std::string& appID, Cal
 
 void cancelDownload() {
     State& s = state();
-    if (!s.request) return;
+    if (!s.request) return; // also while unpacking: the archive is in and goes on to its end
     platform::network().cancel(s.request);
     downloader::hide();
     dropWork(s.work);
@@ -205,11 +211,12 @@ void cancelDownload() {
 }
 
 bool downloading() {
-    return static_cast<bool>(state().request);
+    return static_cast<bool>(state().request) || state().unpacking;
 }
 
 void reset() {
     cancelDownload();
+    platform::waitForExtractions();
     state() = {};
     downloader::hide();
 }

@@ -81,6 +81,7 @@ int settingsLevelCount(const std::string& packId) {
 }
 
 void toast(const std::string& text) {
+    LOGGER.debug("DLC", "Toast: " + text);
     if (auto t = toastMessagingService::createMessage(text)) t->showDialogue();
 }
 

@@ -1,5 +1,6 @@
 #include "Dynamic_Content/Classes/downloader.hpp"
 
+#include "Classes/Globals.hpp"
 #include "Classes/Translation.hpp"
 #include "Configs/ResourcePaths.hpp"
 #include "platform/display/Display.hpp"
@@ -80,7 +81,9 @@ void updateProgress(double fraction) {
     if (!live()) return;
     fraction = std::clamp(fraction, 0.0, 1.0);
     state().fill->setWidth(std::max(1.0, kBarWidth * fraction));
-    state().text->setText(std::to_string(static_cast<int>(std::floor(fraction * 100 + 1e-9))) + "%");
+    const std::string text = std::to_string(static_cast<int>(std::floor(fraction * 100 + 1e-9))) + "%";
+    if (text != state().text->text()) LOGGER.debug("DLC", "Download progress " + text);
+    state().text->setText(text);
 }
 
 void hide() {

@@ -6,7 +6,9 @@
 #include "Dynamic_Content/Classes/downloader.hpp"
 #include "Widgets/toastMessagingService.hpp"
 #include "game/Classes/ScreenTestEnv.hpp"
+#include "platform/core/EventQueue.hpp"
 #include "platform/display/Text.hpp"
+#include "platform/fs/Zip.hpp"
 #include "platform/net/FakeNetwork.hpp"
 
 #include <fstream>
@@ -81,6 +83,8 @@ class ContentHandlerTest : public ScreenTest {
         for (int i = 0; i < 10; ++i) {
             platform::clock().advanceFrame();
             net->poll();
+            platform::waitForExtractions();
+            platform::eventQueue().drain();
             platform::timers().update();
         }
     }

@@ -7,7 +7,9 @@
 #include "Promo/PromoConfig.hpp"
 #include "Widgets/toastMessagingService.hpp"
 #include "game/Classes/ScreenTestEnv.hpp"
+#include "platform/core/EventQueue.hpp"
 #include "platform/display/Text.hpp"
+#include "platform/fs/Zip.hpp"
 #include "platform/net/FakeNetwork.hpp"
 #include "platform/ui/Alert.hpp"
 #include "platform/ui/ScrollView.hpp"
@@ -111,6 +113,8 @@ class DlcViewTest : public ScreenTest {
         while (platform::clock().nowMs() < end) {
             platform::clock().advanceFrame();
             net->poll();
+            platform::waitForExtractions();
+            platform::eventQueue().drain();
             platform::timers().update();
             platform::transitions().update();
             platform::sceneManager().update();
