@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Buttons of every screen, the race HUD, gems, the dust droplet, the rating mascots and speech bubble,
-the store badges and the missing-level stand-in. Round buttons share one look: a coloured disc with a
-thick outline, a light rim and a white symbol; symbols are drawn in a 100 x 100 box."""
+"""Buttons of every screen, the race HUD, gems, the dust droplet, the store badges and the missing-level
+stand-in. Round buttons share one look: a coloured disc with a thick outline, a light rim and a white
+symbol; symbols are drawn in a 100 x 100 box."""
 import math
 import sys
 
@@ -51,59 +51,6 @@ def gem(colour, light):
     s += outlined("M10 36 H90 M30 12 L40 36 L50 90 L60 36 L70 12", "none", 3.5)
     s += f'<path d="M34 18 L40 30" stroke="{light}" stroke-width="6" stroke-linecap="round"/>'
     return svg(40, 40, s, (0, 0, 100, 100))
-
-
-def mascot_frames(kind, fw, fh):
-    """Two frames side by side: the second waves."""
-    out = ""
-    for f in range(2):
-        g = ""
-        if kind == "unicorn":
-            g += outlined("M60 200 C40 150 60 100 120 100 C190 100 214 150 200 200 Z", WHITE, 5)
-            for x in (80, 110, 150, 180):
-                g += rrect(x - 10, 190, 20, 44, 8, WHITE, 5)
-            g += outlined("M56 150 C20 150 14 200 30 220 C40 190 50 180 60 176 Z", PURPLE, 5)
-            g += outlined("M170 110 C170 60 190 30 216 30 C240 30 250 60 236 84 C226 100 200 110 190 130 Z", WHITE, 5)
-            g += outlined("M214 34 L230 -2 L226 38 Z", YELLOW, 4).replace("-2", "4")
-            g += outlined("M190 40 C160 40 150 80 166 110 C170 80 180 70 196 62 Z", PINK, 5)
-            g += circle(226, 60, 6, INK, 0) + f'<circle cx="234" cy="74" r="6" fill="{PINK}" opacity="0.6"/>'
-            g += outlined("M222 86 Q232 92 240 86", "none", 4)
-            if f == 1:
-                g = g.replace('x="170"', 'x="172" transform="rotate(-18 180 200)"', 1)
-        elif kind == "cat":
-            g += outlined("M50 240 C30 180 50 120 104 120 C158 120 178 180 158 240 Z", "#4a4060", 5)
-            g += circle(104, 96, 54, "#4a4060", 5)
-            g += outlined("M60 70 L62 20 L96 48 Z M148 70 L146 20 L112 48 Z", "#4a4060", 5)
-            g += circle(84, 92, 12, YELLOW, 4) + circle(124, 92, 12, YELLOW, 4)
-            g += f'<ellipse cx="84" cy="92" rx="3" ry="8" fill="{INK}"/><ellipse cx="124" cy="92" rx="3" ry="8" fill="{INK}"/>'
-            g += outlined("M96 116 Q104 124 112 116", "none", 4, 'stroke="#ffffff"'.replace("stroke=", "data-s="))
-            g += f'<path d="M94 114 Q104 124 114 114" fill="none" stroke="{PINK}" stroke-width="4" stroke-linecap="round"/>'
-            g += outlined("M120 210 C120 184 190 184 190 210 C190 240 120 240 120 210 Z", ORANGE, 5)
-            g += outlined("M150 188 Q152 176 160 174", "none", 5)
-            g += outlined("M136 206 l8 -8 l8 8 M164 206 l8 -8 l8 8 M140 222 Q155 232 170 222", "none", 4)
-            if f == 1:
-                g += outlined("M52 150 C30 130 24 110 30 96", "none", 16) + f'<path d="M52 150 C30 130 24 110 30 96" stroke="#4a4060" stroke-width="9" fill="none" stroke-linecap="round"/>'
-        else:  # santa
-            g += outlined("M20 250 C10 180 40 130 86 130 C132 130 162 180 152 250 Z", RED, 5)
-            g += f'<rect x="20" y="200" width="134" height="14" fill="{INK}"/>' + rrect(76, 196, 22, 22, 4, YELLOW, 4)
-            g += circle(86, 96, 40, SKIN, 5)
-            g += outlined("M46 104 C46 160 126 160 126 104 C110 120 62 120 46 104 Z", WHITE, 5)
-            g += outlined("M44 84 C44 30 110 20 140 50 L150 66 L124 72 C110 60 70 60 44 84 Z", RED, 5)
-            g += circle(150, 68, 12, WHITE, 4) + outlined("M40 90 Q86 60 132 90 L132 74 Q86 46 40 74 Z", WHITE, 5)
-            g += circle(72, 96, 5, INK, 0) + circle(100, 96, 5, INK, 0) + circle(86, 110, 7, "#ff9c9c", 4)
-            arm = "M150 170 C168 150 170 130 164 116" if f == 1 else "M150 170 C166 190 166 210 160 226"
-            g += f'<path d="{arm}" stroke="{INK}" stroke-width="24" fill="none" stroke-linecap="round"/>'
-            g += f'<path d="{arm}" stroke="{RED}" stroke-width="15" fill="none" stroke-linecap="round"/>'
-        bob = 0 if f == 0 else -6
-        out += f'<g transform="translate({fmt(f * fw)} {bob})"><svg width="{fmt(fw)}" height="{fmt(fh)}" viewBox="0 0 {fmt(fw)} {fmt(fh)}">{g}</svg></g>'
-    return svg(2 * fw, fh, out)
-
-
-def bubble(w, h):
-    s = outlined(f"M20 8 H{fmt(w - 50)} Q{fmt(w - 34)} 8 {fmt(w - 34)} 24 V{fmt(h * 0.45)} L{fmt(w - 4)} {fmt(h * 0.62)} "
-                 f"L{fmt(w - 34)} {fmt(h * 0.68)} V{fmt(h - 24)} Q{fmt(w - 34)} {fmt(h - 8)} {fmt(w - 50)} {fmt(h - 8)} H20 "
-                 f"Q6 {fmt(h - 8)} 6 {fmt(h - 24)} V24 Q6 8 20 8 Z", WHITE, 4)
-    return svg(w, h, s)
 
 
 def badge(w, h, top, bottom):
@@ -159,13 +106,9 @@ def main(root):
           + rrect(44, 60, 12, 14, 2, YELLOW, 5) + rrect(30, 74, 40, 16, 5, ORANGE, 6)
           + outlined("M40 22 L42 40", "none", 0, 'stroke="#fff"'.replace("stroke=", "data-s=")), (0, 0, 100, 100)))
     write(root, B + "loading", spinner())
-    write(root, B + "bubble", bubble(371.025, 118.575))
     write(root, B + "badge_apple", badge(142.12, 42.24, "Download on the", "App Store"))
     write(root, B + "badge_google", badge(141, 42, "GET IT ON", "Google Play"))
     write(root, B + "badge_amazon", badge(132, 38.5, "available at", "Amazon Appstore"))
-    write(root, B + "fairytale_unicorn_256", mascot_frames("unicorn", 256, 242))
-    write(root, B + "halloween_cat_256", mascot_frames("cat", 208, 256))
-    write(root, B + "winter_santa_256", mascot_frames("santa", 173, 256))
 
     # Start and finish posts of the tracks.
     write(root, "Resource/Images/Tiles/startFlag", svg(64, 160, rrect(8, 20, 8, 138, 4, "#d9d9e6", 3)
