@@ -351,6 +351,8 @@ void MoreGamesScene::tapped(const Link& link) {
     if (target.empty() || target == "0") return;
     const std::string url = moreGamesStoreLink(Market, link.package, link.appleid, link.override, overlay_);
     auto open = [url, target] {
+        // The store visit is a screen view of the promo tracker, named by the app it leads to.
+        if (PromoAnalytics) PromoAnalytics->enterScene(target);
         PromoUtils::openStoreLink(url);
         LOGGER.debug(kTag, "More games: opened the store page of " + target);
     };
@@ -390,6 +392,7 @@ void MoreGamesScene::show(const platform::SceneEvent& e) {
         if (scroll_) scroll_->scrollToPosition(0, 0);
         return;
     }
+    if (PromoAnalytics) PromoAnalytics->customSessionControlEvent("enter");
     own(platform::input().addKeyListener([this](const platform::KeyEvent& k) {
         if (k.phase != platform::KeyEvent::Phase::Down || (k.keyName != "back" && k.keyName != "deleteBack"))
             return false;
@@ -400,8 +403,10 @@ void MoreGamesScene::show(const platform::SceneEvent& e) {
 
 void MoreGamesScene::hide(const platform::SceneEvent& e) {
     if (e.phase != platform::SceneEvent::Phase::Will) return;
-    if (PromoAnalytics)
-        PromoAnalytics->event("Statistics", "OtherApps", "", static_cast<double>(filteredOutCount_));
+    if (!PromoAnalytics) return;
+    PromoAnalytics->event("Statistics", "OtherApps", "", static_cast<double>(filteredOutCount_));
+    PromoAnalytics->resetSceneName();
+    PromoAnalytics->customSessionControlEvent("exit");
 }
 
 } // namespace game
