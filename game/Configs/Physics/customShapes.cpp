@@ -14,6 +14,11 @@ namespace game::customShapes {
 
 namespace {
 
+// Far beyond any car's outline (the packaged ones have at most ten fixtures of eight corners): a pack
+// with more would make every race step crawl.
+constexpr std::size_t kMaxShapeFixtures = 256;
+constexpr std::size_t kMaxShapeCorners = 256;
+
 void warn(const std::string& m) {
     platform::logWarning("Physics", m);
 }
@@ -66,6 +71,10 @@ std::optional<ShapeFixture> readFixture(const json& f, double scale, std::string
     if (auto it = f.find("shape"); it != f.end()) {
         if (!it->is_array() || it->size() < 6 || it->size() % 2 != 0) {
             problem = "shape is not a list of at least three x, y pairs";
+            return std::nullopt;
+        }
+        if (it->size() > 2 * kMaxShapeCorners) {
+            problem = "shape has more than " + std::to_string(kMaxShapeCorners) + " corners";
             return std::nullopt;
         }
         for (const json& v : *it) {
@@ -143,6 +152,11 @@ ShapeSet shapesFromJson(const json& j, double scale, const std::string& source) 
     for (auto& [name, list] : j.items()) {
         if (!list.is_array()) {
             warn("physics shape " + name + " in " + source + " is not a fixture list");
+            continue;
+        }
+        if (list.size() > kMaxShapeFixtures) {
+            warn("physics shape " + name + " in " + source + " left out: more than " +
+                 std::to_string(kMaxShapeFixtures) + " fixtures");
             continue;
         }
         std::vector<ShapeFixture> fixtures;

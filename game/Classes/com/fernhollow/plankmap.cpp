@@ -850,8 +850,47 @@ std::shared_ptr<phys::Body> addBody(Map& map, const std::shared_ptr<DisplayObjec
     return body;
 }
 
-LevelMap newMap(const json& data, const std::string& dir, const std::string& appId, int levelId,
+namespace {
+// Far beyond any level a person draws (the bundled ones have a few hundred objects): a downloaded level
+// past these would take minutes and gigabytes to build and race.
+constexpr std::size_t kMaxLevelTiles = 4'000'000;    // cells of the tile layers
+constexpr std::size_t kMaxLevelObjects = 1'000'000;  // objects of the object layers
+constexpr std::size_t kMaxLevelVertices = 4'000'000; // polygon and polyline corners
+
+bool withinBounds(const json& data) {
+    if (!data.is_object()) return true;
+    auto layers = data.find("layers");
+    if (layers == data.end() || !layers->is_array()) return true;
+    std::size_t tiles = 0, objects = 0, vertices = 0;
+    for (const json& layer : *layers) {
+        if (!layer.is_object()) continue;
+        if (auto d = layer.find("data"); d != layer.end() && d->is_array()) {
+            tiles += d->size();
+        } else if (d != layer.end()) { // encoded: as many cells as the layer says it has
+            double cells = num(layer, "width") * num(layer, "height");
+            tiles += cells > 0 && cells < 1e15 ? static_cast<std::size_t>(cells) : 0;
+        }
+        if (auto o = layer.find("objects"); o != layer.end() && o->is_array()) {
+            objects += o->size();
+            for (const json& obj : *o) {
+                if (!obj.is_object()) continue;
+                for (const char* key : {"polygon", "polyline"})
+                    if (auto v = obj.find(key); v != obj.end() && v->is_array()) vertices += v->size();
+            }
+        }
+    }
+    if (tiles <= kMaxLevelTiles && objects <= kMaxLevelObjects && vertices <= kMaxLevelVertices) return true;
+    warn("level too large, refused: " + std::to_string(tiles) + " tiles, " + std::to_string(objects) +
+         " objects, " + std::to_string(vertices) + " corners (at most " + std::to_string(kMaxLevelTiles) + ", " +
+         std::to_string(kMaxLevelObjects) + ", " + std::to_string(kMaxLevelVertices) + ")");
+    return false;
+}
+} // namespace
+
+LevelMap newMap(const json& level, const std::string& dir, const std::string& appId, int levelId,
                 phys::World* world) {
+    static const json kNoLevel;
+    const json& data = withinBounds(level) ? level : kNoLevel;
     LevelMap out;
     out.map = std::make_shared<Map>();
     Map& map = *out.map;

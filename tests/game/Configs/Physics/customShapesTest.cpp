@@ -4,6 +4,7 @@
 #include "game/Classes/com/fernhollow/MapTestSupport.hpp"
 #include "platform/fs/Files.hpp"
 
+#include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -69,10 +70,15 @@ TEST_F(ShapesTest, BrokenFixturesAreLeftOutBeforeTheyReachThePhysics) {
         {R"({"density":-1,"radius":4})", "density, friction or bounce"},
         {R"({"filter":{"categoryBits":70000},"radius":4})", "filter out of range"},
         {R"(7)", "not an object"},
+        {"", "more than 256 corners"},
     };
     for (auto& c : cases) {
         maptest::CapturedWarnings warnings;
-        json j = {{"car", {json::parse(c.fixture), json::parse(R"({"pe_fixture_id":"roof","radius":10})")}}};
+        json fixture = *c.fixture ? json::parse(c.fixture) : json{{"shape", json::array()}};
+        if (!*c.fixture)
+            for (int i = 0; i < 257; ++i)
+                fixture["shape"].insert(fixture["shape"].end(), {std::cos(i * 0.02) * 50, std::sin(i * 0.02) * 50});
+        json j = {{"car", {fixture, json::parse(R"({"pe_fixture_id":"roof","radius":10})")}}};
         ShapeSet set = shapesFromJson(j, 0.5, "test");
         ASSERT_EQ(set.get("car").size(), 1u) << c.fixture;
         EXPECT_EQ(set.getFixtureId("car", 1), "roof");
@@ -82,7 +88,11 @@ TEST_F(ShapesTest, BrokenFixturesAreLeftOutBeforeTheyReachThePhysics) {
     maptest::CapturedWarnings warnings;
     EXPECT_TRUE(shapesFromJson(json::array(), 1, "test").data.empty());
     EXPECT_TRUE(shapesFromJson(json{{"car", 5}}, 1, "test").data.empty());
-    EXPECT_EQ(warnings.lines.size(), 2u);
+    // A pack car of thousands of fixtures would make every race step crawl.
+    EXPECT_TRUE(shapesFromJson(json{{"car", json::array()}}, 1, "test").data.count("car"));
+    EXPECT_FALSE(shapesFromJson(json{{"car", std::vector<json>(257, json{{"radius", 4}})}}, 1, "test").data.count("car"));
+    EXPECT_TRUE(warnings.has("more than 256 fixtures")) << warnings.all();
+    EXPECT_EQ(warnings.lines.size(), 3u);
 }
 
 TEST_F(ShapesTest, PackShapesComeFromTheDocumentsAtHalfScale) {

@@ -141,6 +141,12 @@ TEST_F(MapTest, BrokenLevelsLoadWithTheirWarningAndNoCrash) {
               {"layers", {{{"type", "tilelayer"}, {"name", "t"}, {"encoding", "base64"}, {"data", "AAAA"}}}}}
              .dump(),
          "ERROR: Tile layer encoding/compression not supported"},
+        {"tile layer of five million cells",
+         json{{"tilesets", tileset()},
+              {"layers",
+               {{{"type", "tilelayer"}, {"name", "t"}, {"width", 5000}, {"height", 1000}, {"data", "AAAA"}}}}}
+             .dump(),
+         "level too large, refused: 5000000 tiles"},
         {"external tileset that is missing",
          [&] {
              auto m = level({{"Objects", json::array({tile("g", "", 1, 0, 64, 64, 64)})}});
