@@ -6,7 +6,6 @@
 #include "Classes/Globals.hpp"
 #include "Classes/Race/PlankMapRace.hpp"
 #include "Classes/com/fernhollow/plankmap.hpp"
-#include "Classes/finish.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/fs/Files.hpp"
@@ -49,7 +48,6 @@ void loadLevel(benchmark::State& state, bool cold) {
         objects = world.bodyCount();
         benchmark::DoNotOptimize(level.map.get());
         state.PauseTiming();
-        game::finish::clearObjects();
         level = {};
         state.ResumeTiming();
     }

@@ -9,7 +9,6 @@
 #include "Classes/Globals.hpp"
 #include "Classes/Race/PlankMapRace.hpp"
 #include "Classes/com/fernhollow/plankmap.hpp"
-#include "Classes/finish.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/fs/Files.hpp"
@@ -48,7 +47,8 @@ double percentile(std::vector<double> v, double p) {
 // Objects copied along: decoration, ground tiles, terrain areas and their edges (not the start, the
 // finish, gems or map objects, which a level has once).
 bool copied(const json& o) {
-    const std::string type = o.value("type", "");
+    const std::string type = o.value("type", ""), name = o.value("name", "");
+    if (name.find("Start") != std::string::npos || name.find("Flag") != std::string::npos) return false;
     return type.empty() || type == "ground" || type == "fillArea";
 }
 
@@ -105,13 +105,16 @@ Figures race(const std::filesystem::path& file, std::size_t tiles) {
     f.p50 = percentile(ms, 0.5);
     f.p95 = percentile(ms, 0.95);
     level.map->removeSelf();
-    game::finish::clearObjects();
     return f;
 }
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    std::vector<std::size_t> sizes = {5000, 20000, 80000, 320000};
+    if (argc > 1) sizes.clear(); // sizes to try instead, for profiling one
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(static_cast<std::size_t>(std::stoul(argv[i])));
     game::LOGGER.setConsole([](std::string_view) {});
     platform::setLogSink([](platform::LogLevel, std::string_view, std::string_view) {});
     game::race::installPlankMap();
@@ -136,7 +139,7 @@ int main() {
     const auto file = levels / ("bench-grafted-" + std::to_string(getpid()) + ".json");
     std::vector<Figures> all;
     bool warmed = false;
-    for (std::size_t tiles : {5000u, 20000u, 80000u, 320000u}) {
+    for (std::size_t tiles : sizes) {
         std::ofstream(file, std::ios::binary) << graft(level, tiles).dump();
         if (!warmed) race(file, tiles), warmed = true; // the pictures decoded once, as a pack's races share them
         all.push_back(race(file, tiles));
@@ -146,6 +149,7 @@ int main() {
         std::fflush(stdout);
     }
     std::filesystem::remove(file);
+    if (all.size() < 2) return 0;
     const Figures &small = all.front(), &large = all.back();
     std::printf("ratio level_scaling %.3f\n", (large.loadMs / large.tiles) / (small.loadMs / small.tiles));
     std::printf("ratio level_scaling_frame %.3f\n", large.p50 / small.p50);

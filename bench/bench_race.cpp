@@ -54,7 +54,6 @@ void prepare() {
     game::resetGlobals();
     game::loadCarConfig();
     game::Manager::resetModule();
-    game::resetCarModule();
     static const auto dir = std::filesystem::temp_directory_path() / "brummo_bench_race";
     std::filesystem::remove_all(dir);
     platform::fs::setDataDir(dir);
