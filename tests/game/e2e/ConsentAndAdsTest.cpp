@@ -130,4 +130,24 @@ TEST_F(ConsentAndAds, ThePackGridShowsARewardedVideoBeforeThePack) {
     EXPECT_TRUE(e2e::endedOn(r, "Scenes.LevelScene"));
 }
 
+// A promo configuration cached by an earlier run whose adConfig enables the panel: the first pack's tile
+// (176, 91) opens its level screen, which docks the Kidoz test panel once its intro has run.
+TEST_F(ConsentAndAds, ARemoteConfigurationPutsThePanelOnTheLevelScreen) {
+    std::ifstream packaged(fs::path(BRUMMO_RESOURCE_DIR) / "Promo" / "Bundle" / "promoConfig.json");
+    json promo = json::parse(packaged, nullptr, false);
+    ASSERT_TRUE(promo.is_object());
+    promo["adConfig"] = {{"enabled", true},
+                         {"interstitial", {{"enabled", true}, {"network", {"admob"}}}},
+                         {"panelView", {{"enabled", true}, {"network", "kidoz"}, {"expandAfter", 180}}}};
+    fs::create_directories(dir / "panel" / "Caches");
+    std::ofstream(dir / "panel" / "Caches" / "promoConfig.json") << promo.dump();
+    const fs::path input = script("700 down 176 91\n704 up 176 91\n");
+    e2e::GameRun r = e2e::runGame("--frames 1500 --input " + input.string(), dir / "panel");
+    ASSERT_TRUE(e2e::endedOn(r, "Scenes.LevelScene"));
+    const auto log = adLog(dir / "panel");
+    EXPECT_TRUE(has(log, "kidoz", "load", "panelView"));
+    EXPECT_TRUE(has(log, "kidoz", "show", "panelView"));
+    EXPECT_FALSE(has(log, "admob", "load", "rewardedVideo")) << "the remote table replaces the default whole";
+}
+
 } // namespace
