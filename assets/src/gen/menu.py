@@ -46,7 +46,8 @@ def tuft(x0, flip):
                  "C90 -36 100 -34 104 -14 L112 4 Z", "#3fb24f", 3.5)
     g += circle(30, -42, 7, PINK, 2.5) + circle(62, -26, 6, YELLOW, 2.5) + circle(90, -14, 5, PURPLE, 2.5)
     g += circle(12, -20, 5, RED, 2.5)
-    return f'<g transform="translate({fmt(x0)} {H}) scale({flip} 1)">{g}</g>'
+    # Low enough to stay clear of the grid's second row and the promo tile's store badge.
+    return f'<g transform="translate({fmt(x0)} {H}) scale({fmt(0.5 * flip)} 0.5)">{g}</g>'
 
 
 def overlay():
