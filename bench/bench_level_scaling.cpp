@@ -111,7 +111,9 @@ Figures race(const std::filesystem::path& file, std::size_t tiles) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::size_t> sizes = {5000, 20000, 80000, 320000};
+    // The level loader refuses tracks of more than 50,000 objects (about 40,000 tiles), so the sizes stay
+    // below that.
+    std::vector<std::size_t> sizes = {2500, 5000, 10000, 20000};
     if (argc > 1) sizes.clear(); // sizes to try instead, for profiling one
     for (int i = 1; i < argc; ++i)
         sizes.push_back(static_cast<std::size_t>(std::stoul(argv[i])));

@@ -4,8 +4,12 @@
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/Startup.hpp"
+#include "Configs/EngineConfig.hpp"
 #include "FrameSteps.hpp"
 #include "platform/core/Clock.hpp"
+#include "platform/core/Reset.hpp"
+#include "platform/display/Display.hpp"
+#include "platform/ui/Alert.hpp"
 #include "platform/core/Reset.hpp"
 #include "platform/fs/Files.hpp"
 
@@ -20,6 +24,13 @@ namespace game::test {
 class GameTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // Whatever an earlier test of this process left running (a scene change holding input, an
+        // overlay's barrier, listeners, queued events) goes first.
+        platform::resetServices();
+        platform::alerts().reset();
+        platform::alerts().setResponder({});
+        platform::display().stage().removeAll(); // no earlier test's objects catch this one's touches
+        setServerBase("http://127.0.0.1:8080");  // the default service, whatever an earlier test pointed at
         char pattern[] = "/tmp/brummo-game-XXXXXX";
         dataDir = ::mkdtemp(pattern);
         platform::fs::setDataDir(dataDir);

@@ -39,6 +39,7 @@ TEST_F(ConfigTest, AdIdsExistOnlyOnAndroid) {
 }
 
 TEST_F(ConfigTest, ServerAddressesFollowTheBase) {
+    setServerBase("http://127.0.0.1:8080");
     EXPECT_EQ(EngineConfig.statsURL, "http://127.0.0.1:8080/xp/stathandler.php?");
     setServerBase("http://127.0.0.1:9000/");
     EXPECT_EQ(EngineConfig.createUserURL, "http://127.0.0.1:9000/xp/userhandler.php?");

@@ -854,7 +854,9 @@ namespace {
 // Far beyond any level a person draws (the bundled ones have a few hundred objects): a downloaded level
 // past these would take minutes and gigabytes to build and race.
 constexpr std::size_t kMaxLevelTiles = 4'000'000;    // cells of the tile layers
-constexpr std::size_t kMaxLevelObjects = 1'000'000;  // objects of the object layers
+// Objects are held lower: a track of about 100,000 objects brings Box2D's broad phase down on its first
+// step, while 50,000 build and race.
+constexpr std::size_t kMaxLevelObjects = 50'000;     // objects of the object layers
 constexpr std::size_t kMaxLevelVertices = 4'000'000; // polygon and polyline corners
 
 bool withinBounds(const json& data) {

@@ -147,6 +147,13 @@ TEST_F(MapTest, BrokenLevelsLoadWithTheirWarningAndNoCrash) {
                {{{"type", "tilelayer"}, {"name", "t"}, {"width", 5000}, {"height", 1000}, {"data", "AAAA"}}}}}
              .dump(),
          "level too large, refused: 5000000 tiles"},
+        {"object layer of fifty thousand and one objects",
+         json{{"tilesets", tileset()},
+              {"layers",
+               {{{"type", "objectgroup"}, {"name", "o"},
+                 {"objects", json(std::vector<json>(50001, json{{"x", 0}, {"y", 0}}))}}}}}
+             .dump(),
+         "level too large, refused: 0 tiles, 50001 objects"},
         {"external tileset that is missing",
          [&] {
              auto m = level({{"Objects", json::array({tile("g", "", 1, 0, 64, 64, 64)})}});
