@@ -9,6 +9,8 @@
 #include "platform/input/Input.hpp"
 #include "platform/scene/SceneManager.hpp"
 
+#include "platform/core/Reset.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +20,7 @@
 using namespace platform;
 
 TEST(AppInit, AHeadlessRunFromTheCommandLineDrawsItsLastFrameAndPlaysItsScript) {
+    resetServices(); // a fresh process: the clock at frame 0, where the script's frames count from
     auto dir = std::filesystem::temp_directory_path() / ("brummo-app-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto shot = dir / "last.png", script = dir / "run.txt";
@@ -61,6 +64,7 @@ TEST(AppInit, AHeadlessRunFromTheCommandLineDrawsItsLastFrameAndPlaysItsScript) 
 }
 
 TEST(AppInit, TheSimulatorMainAnswersHelpAndBadOptionsAndEndsAHeadlessRunWithTheStatusLine) {
+    resetServices(); // a fresh process: the status line counts frames from 0
     const char* help[] = {"brummo", "--help"};
     testing::internal::CaptureStdout();
     EXPECT_EQ(runMain(2, help, nullptr), 0);

@@ -143,17 +143,18 @@ TEST_F(AppTest, TheInputScriptPlaysAtItsFramesWithRegisteredVerbs) {
             log.push_back("key " + e.keyName + " @" + std::to_string(platform::clock().frame()));
         return true;
     });
-    registerInputVerb("alert", [&](const InputCommand& c) {
+    // A verb of the test's own: the process's real verbs (such as "alert") must outlive this test.
+    registerInputVerb("ping", [&](const InputCommand& c) {
         if (c.args.size() != 1) return false;
-        log.push_back("alert " + c.args[0] + " @" + std::to_string(platform::clock().frame()));
+        log.push_back("ping " + c.args[0] + " @" + std::to_string(platform::clock().frame()));
         return true;
     });
     app().setInputScript(parseInputScript("# a run\n2 down 10 10\n3 move 20 20\n4 up 20 20\n5 key back\n"
-                                          "6 suspend\n6 resume\n7 alert 1\n7 alert\n8 nosuchverb\n"));
+                                          "6 suspend\n6 resume\n7 ping 1\n7 ping\n8 nosuchverb\n"));
     sceneManager().registerScene<SceneStub>("Scenes.Start");
     EXPECT_EQ(app().runFrames(10), 10u);
     EXPECT_EQ(log, (std::vector<std::string>{"touch began 0 @2", "touch moved 0 @3", "touch ended 0 @4",
-                                             "key back @5", "alert 1 @7"}));
+                                             "key back @5", "ping 1 @7"}));
     EXPECT_EQ(app().statusLine(), "frame 10 scene none");
     sceneManager().gotoScene("Scenes.Start");
     EXPECT_EQ(app().statusLine(), "frame 10 scene Scenes.Start");
