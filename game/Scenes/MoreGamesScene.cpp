@@ -35,44 +35,26 @@ constexpr const char* kGoogleReferrer = "&referrer=utm_source%3DQuorvel%26utm_me
 constexpr const char* kOverlayReferrer =
     "&referrer=utm_source%3DQuorvelInterstitial%26utm_medium%3DMoreGamesInterstitial%26utm_campaign%3D";
 
-std::string text(const json& entry, const char* key) {
-    auto it = entry.find(key);
-    if (it == entry.end() || it->is_null()) return "";
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number_integer()) return std::to_string(it->get<long long>());
-    return it->dump();
-}
-
-bool zero(const json& entry, const char* key) {
-    auto it = entry.find(key);
-    return it != entry.end() && it->is_number() && it->get<double>() == 0;
-}
-
-std::string promoText(const std::string& path, const std::string& fallback) {
-    const json v = PromoInfo::getValue(path, fallback);
-    return v.is_string() ? v.get<std::string>() : fallback;
-}
-
 } // namespace
 
 std::string moreGamesStoreLink(const std::string& market, const std::string& packageId, const std::string& appleId,
                                const std::string& override, bool overlay) {
     if (!override.empty()) return override;
-    const std::string google = promoText("moregames.googleprefix", "https://play.google.com/store/apps/details?id=");
+    const std::string google = PromoUtils::configText("moregames.googleprefix", "https://play.google.com/store/apps/details?id=");
     if (market == "google") return google + packageId + (overlay ? kOverlayReferrer : kGoogleReferrer) + packageName;
     if (market == "apple")
-        return promoText("moregames.appleprefix", "https://apps.apple.com/app/id") + appleId +
-               promoText("moregames.applesuffix", "");
-    if (market == "amazon") return promoText("moregames.amazonprefix", "amzn://apps/android?p=") + packageId;
+        return PromoUtils::configText("moregames.appleprefix", "https://apps.apple.com/app/id") + appleId +
+               PromoUtils::configText("moregames.applesuffix", "");
+    if (market == "amazon") return PromoUtils::configText("moregames.amazonprefix", "amzn://apps/android?p=") + packageId;
     return google + packageId;
 }
 
 bool moreGamesFilteredOut(const json& entry, const std::string& market) {
-    const bool thisApp = text(entry, "package") == packageName;
+    const bool thisApp = PromoUtils::entryText(entry, "package") == packageName;
     if (!entry.contains("google")) return thisApp && (market == "google" || market == "amazon" || market == "apple");
-    if (market == "google") return thisApp || zero(entry, "google");
-    if (market == "amazon") return thisApp || zero(entry, "amazon");
-    if (market == "apple") return thisApp || zero(entry, "apple") || zero(entry, "appleid");
+    if (market == "google") return thisApp || PromoUtils::entryIsZero(entry, "google");
+    if (market == "amazon") return thisApp || PromoUtils::entryIsZero(entry, "amazon");
+    if (market == "apple") return thisApp || PromoUtils::entryIsZero(entry, "apple") || PromoUtils::entryIsZero(entry, "appleid");
     return false;
 }
 
@@ -99,7 +81,7 @@ void MoreGamesScene::create(const platform::SceneEvent& e) {
     shield->isHitTestable = true;
     shield->onTouch = [](const platform::TouchEvent&) { return true; };
 
-    const std::string bgFile = promoText("moregames.background", "");
+    const std::string bgFile = PromoUtils::configText("moregames.background", "");
     std::optional<std::string> bgFolder;
     if (!bgFile.empty())
         if (auto found = ImageCache::lookup(bgFile, "")) bgFolder = ImageCache::getImagePath(bgFile);
@@ -116,7 +98,7 @@ void MoreGamesScene::create(const platform::SceneEvent& e) {
 
     const json groups = PromoInfo::getValue("moregames.groups");
     const bool grouped = groups.is_array() && !groups.empty();
-    auto title = platform::newEmbossedText({nullptr, promoText("mainmenu.heading", Translation::getString(40)), cw / 2,
+    auto title = platform::newEmbossedText({nullptr, PromoUtils::configText("mainmenu.heading", Translation::getString(40)), cw / 2,
                                             0, 0, promoFont, titleFontSize, platform::TextAlign::Center});
     title->setFillColor(0);
     title->setEmbossColor({1, 1, 1, 1}, {0, 0, 0, 1});
@@ -164,7 +146,7 @@ void MoreGamesScene::create(const platform::SceneEvent& e) {
     if (grouped) {
         for (const json& g : groups) {
             if (!g.is_array() || g.empty()) continue;
-            std::string header = g[0].is_object() ? text(g[0], "group") : "";
+            std::string header = g[0].is_object() ? PromoUtils::entryText(g[0], "group") : "";
             for (const json& item : g) {
                 const json id = item.is_object() ? item.value("id", json()) : item;
                 if (addApp(id, n++, header)) header.clear();
@@ -194,14 +176,14 @@ bool MoreGamesScene::addApp(const json& id, int n, const std::string& header) {
     }
     const json& entry = *found;
     if (moreGamesFilteredOut(entry, Market)) return false;
-    const std::string package = text(entry, "package");
+    const std::string package = PromoUtils::entryText(entry, "package");
     if ((Market == "google" || Market == "amazon") && !isSimulator() &&
         std::find(device().installedApps.begin(), device().installedApps.end(), package) != device().installedApps.end()) {
         LOGGER.dump(kTag, "App with package name  " + package + " installed, not showing");
         ++filteredOutCount_;
         return false;
     }
-    std::string icon = text(entry, "icon");
+    std::string icon = PromoUtils::entryText(entry, "icon");
     json experiment;
     if (auto ex = PromoInfo::getExperimentData(id)) {
         auto chosen = abExperiments.find(package);
@@ -271,7 +253,7 @@ bool MoreGamesScene::addApp(const json& id, int n, const std::string& header) {
         popIns.push_back(caption);
     }
 
-    Link link{package, text(entry, "appleid"), text(entry, "name"), text(entry, "override"), experiment};
+    Link link{package, PromoUtils::entryText(entry, "appleid"), PromoUtils::entryText(entry, "name"), PromoUtils::entryText(entry, "override"), experiment};
     auto image = platform::newImageRect(nullptr, lookedUp->path, s, s, lookedUp->base);
     image->x = x;
     image->y = y;

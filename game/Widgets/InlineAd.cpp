@@ -26,24 +26,6 @@ namespace {
 constexpr const char* kTag = "Ads";
 constexpr double kDragSlop = 10;
 
-std::string text(const json& entry, const char* key) {
-    auto it = entry.find(key);
-    if (it == entry.end() || it->is_null()) return "";
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number_integer()) return std::to_string(it->get<long long>());
-    return it->dump();
-}
-
-bool zero(const json& entry, const char* key) {
-    auto it = entry.find(key);
-    return it != entry.end() && it->is_number() && it->get<double>() == 0;
-}
-
-std::string promoText(const std::string& path, const std::string& fallback) {
-    const json v = PromoInfo::getValue(path, fallback);
-    return v.is_string() ? v.get<std::string>() : fallback;
-}
-
 struct Badge {
     const char* file;
     double w, h;
@@ -67,19 +49,19 @@ void fitName(platform::TextObject& name, double width) {
 } // namespace
 
 std::string linkFor(const json& entry, const std::string& market, bool menuGrid) {
-    const std::string override = text(entry, "override");
-    if (!override.empty() || (market == "apple" && (zero(entry, "apple") || zero(entry, "appleid")))) return override;
-    const std::string package = text(entry, "package");
-    const std::string google = promoText("moregames.googleprefix", "https://play.google.com/store/apps/details?id=");
+    const std::string override = PromoUtils::entryText(entry, "override");
+    if (!override.empty() || (market == "apple" && (PromoUtils::entryIsZero(entry, "apple") || PromoUtils::entryIsZero(entry, "appleid")))) return override;
+    const std::string package = PromoUtils::entryText(entry, "package");
+    const std::string google = PromoUtils::configText("moregames.googleprefix", "https://play.google.com/store/apps/details?id=");
     if (market == "google")
         return google + package +
                (menuGrid ? "&referrer=utm_source%3DQuorvelMenuScene%26utm_campaign%3D"
                          : "&referrer=utm_source%3DQuorvelInline%26utm_campaign%3D") +
                packageName;
     if (market == "apple")
-        return promoText("moregames.appleprefix", "https://apps.apple.com/app/id") + text(entry, "appleid") +
-               promoText("moregames.applesuffix", "");
-    if (market == "amazon") return promoText("moregames.amazonprefix", "amzn://apps/android?p=") + package;
+        return PromoUtils::configText("moregames.appleprefix", "https://apps.apple.com/app/id") + PromoUtils::entryText(entry, "appleid") +
+               PromoUtils::configText("moregames.applesuffix", "");
+    if (market == "amazon") return PromoUtils::configText("moregames.amazonprefix", "amzn://apps/android?p=") + package;
     // The Samsung store has no link form of its own; its tiles lead to the Google page without a referrer.
     if (market == "samsung") return google + package;
     return "";
@@ -108,8 +90,8 @@ std::shared_ptr<platform::Group> create(const Params& params) {
             return nullptr;
         }
     }
-    const std::string package = text(*entry, "package");
-    std::string file = text(*entry, grid ? "promoicon" : "icon");
+    const std::string package = PromoUtils::entryText(*entry, "package");
+    std::string file = PromoUtils::entryText(*entry, grid ? "promoicon" : "icon");
     std::optional<AbExperiment> experiment;
     if (PromoInfo::getExperimentData(id)) {
         auto chosen = abExperiments.find(package);
@@ -144,7 +126,7 @@ std::shared_ptr<platform::Group> create(const Params& params) {
                                             ui.headingHeight, 3);
         bar->setFillColor(ui.headingFill);
         auto name = platform::newText(
-            {tile.get(), text(*entry, "name"), 0, bar->y, 0, "DoodleRound.ttf", ui.headingHeight * 0.5,
+            {tile.get(), PromoUtils::entryText(*entry, "name"), 0, bar->y, 0, "DoodleRound.ttf", ui.headingHeight * 0.5,
              platform::TextAlign::Center});
         name->setFillColor(1);
         fitName(*name, ui.width);
@@ -156,7 +138,7 @@ std::shared_ptr<platform::Group> create(const Params& params) {
         auto area = platform::newRoundedRect(tile.get(), 0, 0, 180, 225, 5);
         area->setFillColor(0, 0, 0, 0.25);
         auto name = platform::newText(
-            {tile.get(), text(*entry, "name"), 0, 0, 0, "DoodleRound.ttf", 16, platform::TextAlign::Center});
+            {tile.get(), PromoUtils::entryText(*entry, "name"), 0, 0, 0, "DoodleRound.ttf", 16, platform::TextAlign::Center});
         name->setFillColor(1);
         name->anchorY = 0;
         name->y = -0.47 * 225;

@@ -40,18 +40,6 @@ std::pair<std::string, int> run(const std::string& command) {
     return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
 class GameAgainstService : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -127,7 +115,7 @@ TEST_F(GameAgainstService, AnUnhandledErrorReachesTheErrorPathOnce) {
 }
 
 TEST_F(GameAgainstService, MakeRunServesTheGameAndStopsWithIt) {
-    const int port = freePort();
+    const int port = server::test::freePort();
     const fs::path home = dir / "home";
     const std::string env = "XDG_DATA_HOME=" + shellQuote(home.string()) +
                             " BRUMMO_PORT=" + std::to_string(port) +

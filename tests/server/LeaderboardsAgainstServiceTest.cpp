@@ -32,24 +32,12 @@ namespace LDH = game::LeaderboardDataHandler;
 
 constexpr const char* kPack = "se.quorvel.trundlewop";
 
-int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
 class LeaderboardsAgainstService : public ::testing::Test {
   protected:
     void SetUp() override {
         char pattern[] = "/tmp/brummo-boards-XXXXXX";
         dir = ::mkdtemp(pattern);
-        port = freePort();
+        port = server::test::freePort();
         startService();
     }
     void TearDown() override {

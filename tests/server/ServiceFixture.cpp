@@ -1,5 +1,9 @@
 #include "server/ServiceFixture.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -40,6 +44,18 @@ std::vector<std::string> words(const std::string& text) {
 }
 
 } // namespace
+
+int freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
 
 bool ServiceProcess::start(const std::string& dbUrl, std::string& error, const std::string& extraArgs) {
     char pattern[] = "/tmp/brummo-server-log-XXXXXX";

@@ -8,6 +8,9 @@
 
 namespace server::test {
 
+/// A loopback port that was free a moment ago.
+int freePort();
+
 /// One running `brummo-server`.
 class ServiceProcess {
   public:

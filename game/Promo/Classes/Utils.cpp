@@ -22,6 +22,7 @@ bool androidImageFileExists(const std::string& path) {
 #include "Libs/GoogleAnalytics/GoogleAnalytics.hpp"
 #include "Promo/ImageCache.hpp"
 #include "Promo/PromoConfig.hpp"
+#include "Promo/PromoInfo.hpp"
 #include "Promo/PromoLoader.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/display/Image.hpp"
@@ -50,6 +51,24 @@ void loadBackground(platform::Group* group, const std::string& filename, const s
     const auto in = d.safeAreaInsets();
     auto r = platform::newRect(group, cw / 2, ch / 2, cw + in.left + in.right + 2, ch + in.top + in.bottom + 2);
     r->setFillColor(136 / 255.0, 190 / 255.0, 228 / 255.0);
+}
+
+std::string entryText(const nlohmann::json& entry, const char* key) {
+    auto it = entry.find(key);
+    if (it == entry.end() || it->is_null()) return "";
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number_integer()) return std::to_string(it->get<long long>());
+    return it->dump();
+}
+
+bool entryIsZero(const nlohmann::json& entry, const char* key) {
+    auto it = entry.find(key);
+    return it != entry.end() && it->is_number() && it->get<double>() == 0;
+}
+
+std::string configText(const std::string& path, const std::string& fallback) {
+    const nlohmann::json v = PromoInfo::getValue(path, fallback);
+    return v.is_string() ? v.get<std::string>() : fallback;
 }
 
 bool isStoreOrWebLink(const std::string& url) {
