@@ -30,6 +30,17 @@ class ScreenTest : public GameTest {
         platform::display().shutdown();
         GameTest::TearDown();
     }
+    /// The first object of that name on the stage, at any depth, or null.
+    static platform::DisplayObject* find(const std::string& name) { return findIn(platform::display().stage(), name); }
+    static platform::DisplayObject* findIn(platform::Group& g, const std::string& name) {
+        for (std::size_t i = 0; i < g.numChildren(); ++i) {
+            auto* c = g.child(i);
+            if (c->name == name) return c;
+            if (auto* sub = dynamic_cast<platform::Group*>(c))
+                if (auto* f = findIn(*sub, name)) return f;
+        }
+        return nullptr;
+    }
     /// Runs frames of timers, transitions and scene changes for `ms` on the platform clock.
     void runMs(double ms) { frames::runFor(ms); }
 };

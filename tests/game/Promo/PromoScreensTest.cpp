@@ -64,16 +64,6 @@ class PromoScreens : public test::ScreenTest {
             net->poll();
         }
     }
-    platform::DisplayObject* find(const std::string& name) { return findIn(platform::display().stage(), name); }
-    static platform::DisplayObject* findIn(platform::Group& g, const std::string& name) {
-        for (std::size_t i = 0; i < g.numChildren(); ++i) {
-            auto* c = g.child(i);
-            if (c->name == name) return c;
-            if (auto* sub = dynamic_cast<platform::Group*>(c))
-                if (auto* f = findIn(*sub, name)) return f;
-        }
-        return nullptr;
-    }
     platform::FakeNetwork* net = nullptr;
     std::unique_ptr<platform::Network> previous;
 };

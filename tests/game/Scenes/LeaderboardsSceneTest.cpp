@@ -79,18 +79,6 @@ class LeaderboardsScreen : public test::ScreenTest {
         ASSERT_TRUE(platform::sceneManager().gotoScene(LeaderboardsScene::kSceneName, o));
         runMs(100);
     }
-    platform::DisplayObject* find(const std::string& name) {
-        return findIn(platform::display().stage(), name);
-    }
-    static platform::DisplayObject* findIn(platform::Group& g, const std::string& name) {
-        for (std::size_t i = 0; i < g.numChildren(); ++i) {
-            auto* c = g.child(i);
-            if (c->name == name) return c;
-            if (auto* sub = dynamic_cast<platform::Group*>(c))
-                if (auto* f = findIn(*sub, name)) return f;
-        }
-        return nullptr;
-    }
     void tap(const std::string& name) {
         auto* o = find(name);
         ASSERT_NE(o, nullptr) << name;
