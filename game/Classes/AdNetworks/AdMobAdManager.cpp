@@ -62,18 +62,10 @@ void AdMobAdManager::closed(const std::string& type, bool showFailed) {
 
 void AdMobAdManager::onEvent(const platform::ads::AdEvent& e) {
     const std::string type = e.type.value_or("");
-    if (e.isError && startCallback_) {
-        auto cb = std::move(startCallback_);
-        startCallback_ = nullptr;
-        cb(false);
-    }
+    if (e.isError) answerStart(false);
     if (e.phase == "init") {
         didInit_ = true;
-        if (startCallback_) {
-            auto cb = std::move(startCallback_);
-            startCallback_ = nullptr;
-            cb(true);
-        }
+        answerStart(true);
     } else if (e.phase == "reward") {
         didSkipReward_ = false;
     } else if (e.phase == "closed") {

@@ -33,7 +33,6 @@ class AdMobAdManager : public AdNetworkAdapter {
 
     platform::ads::AdSdk& sdk_;
     AdMobIds ids_;
-    StartCallback startCallback_;
     bool interstitialAvailable_ = false, rewardedVideoAvailable_ = false;
     bool didSkipReward_ = true, didCallInit_ = false, designedForFamilies_ = false, hasConsent_ = false;
 };

@@ -14,6 +14,13 @@ bool AdNetworkAdapter::cacheInProgress(const std::string& type) const {
     return it != cacheInProgress_.end() && it->second;
 }
 
+void AdNetworkAdapter::answerStart(bool started) {
+    if (!startCallback_) return;
+    auto cb = std::move(startCallback_);
+    startCallback_ = nullptr;
+    cb(started);
+}
+
 void AdNetworkAdapter::runCallback(std::optional<bool> argument) {
     if (!callback_) return;
     auto callback = std::move(callback_);

@@ -50,6 +50,8 @@ class AdNetworkAdapter {
   protected:
     /// Runs the held close callback once and drops it.
     void runCallback(std::optional<bool> argument);
+    /// Answers the SDK start's callback once (a later answer finds none) and drops it.
+    void answerStart(bool started);
     /// The analytics client ignores hits while a full-screen ad is up.
     static void muteAnalytics(bool on);
     /// Starts the wait for the close of a shown full-screen ad; `onTimeout` runs when none comes.
@@ -58,6 +60,7 @@ class AdNetworkAdapter {
 
     std::string name_;
     CloseCallback callback_;
+    StartCallback startCallback_;
     LoadListener loadedListener_;
     int listenerCount_ = 0;
     std::map<std::string, bool> cacheInProgress_;

@@ -33,18 +33,10 @@ void KidozAdManager::closed(const std::string& type) {
 
 void KidozAdManager::onEvent(const platform::ads::AdEvent& e) {
     const std::string type = e.type.value_or("");
-    if (e.isError && startCallback_) {
-        auto cb = std::move(startCallback_);
-        startCallback_ = nullptr;
-        cb(false);
-    }
+    if (e.isError) answerStart(false);
     if (e.phase == "init") {
         didInit_ = true;
-        if (startCallback_) {
-            auto cb = std::move(startCallback_);
-            startCallback_ = nullptr;
-            cb(true);
-        }
+        answerStart(true);
     } else if (e.phase == "closed") {
         closed(type);
     } else if (e.phase == "failed" && shown_ && *shown_ == type) {

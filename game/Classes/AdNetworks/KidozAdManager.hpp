@@ -20,7 +20,6 @@ class KidozAdManager : public AdNetworkAdapter {
     void closed(const std::string& type);
 
     platform::ads::AdSdk& sdk_;
-    StartCallback startCallback_;
 };
 
 } // namespace game
