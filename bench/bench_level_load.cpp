@@ -11,6 +11,7 @@
 #include "platform/fs/Files.hpp"
 #include "platform/physics/World.hpp"
 
+#include "PhoneDisplay.hpp"
 #include "RatioReporter.hpp"
 
 #include <benchmark/benchmark.h>
@@ -84,13 +85,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     game::LOGGER.setConsole([](std::string_view) {});
     game::race::installPlankMap(); // the "finish" module, as the race has it
-    platform::DisplayConfig c;
-    c.headless = true;
-    c.pixelWidth = 1138;
-    c.pixelHeight = 640;
-    c.contentHeight = 320;
-    c.contentWidth = 569;
-    platform::display().init(c);
+    openPhoneDisplay();
     std::printf("level_load content_scale %.2f\n", platform::display().contentScale());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

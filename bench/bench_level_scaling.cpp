@@ -14,6 +14,8 @@
 #include "platform/fs/Files.hpp"
 #include "platform/physics/World.hpp"
 
+#include "PhoneDisplay.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -120,13 +122,7 @@ int main(int argc, char** argv) {
     game::LOGGER.setConsole([](std::string_view) {});
     platform::setLogSink([](platform::LogLevel, std::string_view, std::string_view) {});
     game::race::installPlankMap();
-    platform::DisplayConfig c;
-    c.headless = true;
-    c.pixelWidth = 1138;
-    c.pixelHeight = 640;
-    c.contentHeight = 320;
-    c.contentWidth = 569;
-    platform::display().init(c);
+    openPhoneDisplay();
 
     // The grafted file stands beside the level so that its pictures are found as the level's are.
     const auto levels = platform::fs::resourceDir() / "Resource" / kPack / "Levels";

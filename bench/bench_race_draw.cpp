@@ -18,6 +18,8 @@
 #include "platform/input/Input.hpp"
 #include "platform/scene/SceneManager.hpp"
 
+#include "PhoneDisplay.hpp"
+
 #include <SDL.h>
 #include <algorithm>
 #include <chrono>
@@ -42,7 +44,6 @@ struct Clock {
         return time_point(duration(std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec));
     }
 };
-constexpr int kPixelW = 1138, kPixelH = 640;
 constexpr int kMaxFrames = 60 * 120;
 constexpr int kRecordEvery = 30; // frames whose draw calls the floor replays
 
@@ -72,13 +73,7 @@ Result runRace() {
 
     auto& d = platform::display();
     d.shutdown();
-    platform::DisplayConfig c;
-    c.headless = true;
-    c.pixelWidth = kPixelW;
-    c.pixelHeight = kPixelH;
-    c.contentHeight = 320;
-    c.contentWidth = std::ceil(320.0 * kPixelW / kPixelH);
-    d.init(c);
+    openPhoneDisplay();
     d.stage().removeAll();
     platform::input().setRoot(&d.stage());
     platform::sceneManager().setRoot(&d.stage());
