@@ -12,14 +12,34 @@
 #include "platform/ui/Alert.hpp"
 #include "platform/core/Reset.hpp"
 #include "platform/fs/Files.hpp"
+#include "platform/net/FakeNetwork.hpp"
 
 #include <filesystem>
+#include <memory>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string>
 #include <vector>
 
 namespace game::test {
+
+/// The scripted network for one test: installed when made, the network before it back when it goes.
+class FakeNetworkScope {
+  public:
+    FakeNetworkScope() {
+        auto fake = std::make_unique<platform::FakeNetwork>();
+        net_ = fake.get();
+        previous_ = platform::setNetwork(std::move(fake));
+    }
+    ~FakeNetworkScope() { platform::setNetwork(std::move(previous_)); }
+    FakeNetworkScope(const FakeNetworkScope&) = delete;
+    FakeNetworkScope& operator=(const FakeNetworkScope&) = delete;
+    platform::FakeNetwork* get() const { return net_; }
+
+  private:
+    platform::FakeNetwork* net_ = nullptr;
+    std::unique_ptr<platform::Network> previous_;
+};
 
 class GameTest : public ::testing::Test {
   protected:

@@ -20,15 +20,11 @@ class LeaderboardClient : public test::GameTest {
   protected:
     void SetUp() override {
         GameTest::SetUp();
-        auto fake = std::make_unique<platform::FakeNetwork>();
-        net = fake.get();
-        previous = platform::setNetwork(std::move(fake));
         db_idV2 = 7;
         LDH::init({[this](const std::string& s) { states.push_back(s); }, [this] { ++submitted; }});
     }
     void TearDown() override {
         LDH::reset();
-        platform::setNetwork(std::move(previous));
         GameTest::TearDown();
     }
     void setBest(int level, double ms) { carLevelProgress[kPack][std::to_string(level)].time = ms; }
@@ -48,8 +44,8 @@ class LeaderboardClient : public test::GameTest {
     std::string lastState() const { return states.empty() ? "" : states.back(); }
     std::size_t scoreRequests() const { return net->requestsTo(EngineConfig.scoreFetcherURL).size(); }
 
-    platform::FakeNetwork* net = nullptr;
-    std::unique_ptr<platform::Network> previous;
+    test::FakeNetworkScope network;
+    platform::FakeNetwork* net = network.get();
     std::vector<std::string> states;
     int submitted = 0;
 };

@@ -19,9 +19,6 @@ class Identity : public test::GameTest {
   protected:
     void SetUp() override {
         GameTest::SetUp();
-        auto fake = std::make_unique<platform::FakeNetwork>();
-        net = fake.get();
-        previous = platform::setNetwork(std::move(fake));
         setServerBase("http://svc.test");
         device().appVersion = "3.0";
         device().environment = "device";
@@ -37,7 +34,6 @@ class Identity : public test::GameTest {
     }
     void TearDown() override {
         removeUnhandledErrorListener();
-        platform::setNetwork(std::move(previous));
         GameTest::TearDown();
     }
     void deliver() {
@@ -46,8 +42,8 @@ class Identity : public test::GameTest {
     }
     json saved() { return json::parse(std::ifstream(documents() / "data.json"), nullptr, false); }
 
-    platform::FakeNetwork* net = nullptr;
-    std::unique_ptr<platform::Network> previous;
+    test::FakeNetworkScope network;
+    platform::FakeNetwork* net = network.get();
 };
 
 TEST_F(Identity, TheUserQueryCarriesTheDeviceInItsOrder) {

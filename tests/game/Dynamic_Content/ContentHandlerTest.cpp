@@ -68,14 +68,10 @@ class ContentHandlerTest : public ScreenTest {
         layer = platform::newGroup();
         toastMessagingService::reset();
         toastMessagingService::setLayer({layer.get(), 480, 320});
-        auto fake = std::make_unique<platform::FakeNetwork>();
-        net = fake.get();
-        previous = platform::setNetwork(std::move(fake));
     }
     void TearDown() override {
         contentHandler::reset();
         toastMessagingService::reset();
-        platform::setNetwork(std::move(previous));
         ScreenTest::TearDown();
     }
     /// Runs frames with the network until the download has ended.
@@ -89,8 +85,8 @@ class ContentHandlerTest : public ScreenTest {
         }
     }
     std::shared_ptr<platform::Group> layer;
-    platform::FakeNetwork* net = nullptr;
-    std::unique_ptr<platform::Network> previous;
+    test::FakeNetworkScope network;
+    platform::FakeNetwork* net = network.get();
 };
 
 TEST_F(ContentHandlerTest, OnlyAWholeCheckedArchiveBecomesAnInstalledPack) {

@@ -58,9 +58,6 @@ class DlcViewTest : public ScreenTest {
         layer = platform::newGroup();
         toastMessagingService::reset();
         toastMessagingService::setLayer({layer.get(), 480, 320});
-        auto fake = std::make_unique<platform::FakeNetwork>();
-        net = fake.get();
-        previous = platform::setNetwork(std::move(fake));
         platform::alerts().reset();
         auto& sm = platform::sceneManager();
         sm.registerScene<Recorder>("Scenes.LevelScene");
@@ -74,7 +71,6 @@ class DlcViewTest : public ScreenTest {
         DlcView::reset();
         toastMessagingService::reset();
         platform::alerts().reset();
-        platform::setNetwork(std::move(previous));
         ScreenTest::TearDown();
     }
     struct Recorder : platform::Scene {
@@ -121,8 +117,8 @@ class DlcViewTest : public ScreenTest {
         }
     }
     std::shared_ptr<platform::Group> layer, grid;
-    platform::FakeNetwork* net = nullptr;
-    std::unique_ptr<platform::Network> previous;
+    test::FakeNetworkScope network;
+    platform::FakeNetwork* net = network.get();
 };
 
 TEST_F(DlcViewTest, TilesShowWhichPacksAreOpenAndHowFarTheyAreDone) {

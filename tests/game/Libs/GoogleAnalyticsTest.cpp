@@ -16,9 +16,6 @@ class Analytics : public test::GameTest {
   protected:
     void SetUp() override {
         GameTest::SetUp();
-        auto fake = std::make_unique<platform::FakeNetwork>();
-        net = fake.get();
-        previous = platform::setNetwork(std::move(fake));
         setServerBase("http://svc.test");
         device().environment = "device";
         device().platform = "android";
@@ -28,7 +25,6 @@ class Analytics : public test::GameTest {
     }
     void TearDown() override {
         tracker.reset();
-        platform::setNetwork(std::move(previous));
         GameTest::TearDown();
     }
     GoogleAnalytics& make(GoogleAnalytics::Kind kind = GoogleAnalytics::Kind::App) {
@@ -49,8 +45,8 @@ class Analytics : public test::GameTest {
     std::string body(std::size_t i) const { return net->requests().at(i).body; }
     std::size_t sent() const { return net->requests().size(); }
 
-    platform::FakeNetwork* net = nullptr;
-    std::unique_ptr<platform::Network> previous;
+    test::FakeNetworkScope network;
+    platform::FakeNetwork* net = network.get();
     std::unique_ptr<GoogleAnalytics> tracker;
 };
 

@@ -41,15 +41,11 @@ class PromoLoaderTest : public GameTest {
     void SetUp() override {
         GameTest::SetUp();
         platform::clock().setStartEpoch(kFifteenth);
-        auto fake = std::make_unique<platform::FakeNetwork>();
-        net = fake.get();
-        previous = platform::setNetwork(std::move(fake));
         Market = "google";
         packageName = "se.quorvel.brummo";
     }
     void TearDown() override {
         PromoLoader::reset();
-        platform::setNetwork(std::move(previous));
         GameTest::TearDown();
     }
     std::filesystem::path cacheFile() const { return dataDir / "Caches" / PromoLoader::kConfigFileName; }
@@ -89,8 +85,8 @@ class PromoLoaderTest : public GameTest {
         }
     }
 
-    platform::FakeNetwork* net = nullptr;
-    std::unique_ptr<platform::Network> previous;
+    test::FakeNetworkScope network;
+    platform::FakeNetwork* net = network.get();
 };
 
 TEST_F(PromoLoaderTest, FetchRulesDecideTheCopyInUseAndTheCachedOne) {

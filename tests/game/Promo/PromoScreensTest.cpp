@@ -30,9 +30,6 @@ class PromoScreens : public test::ScreenTest {
   protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        auto fake = std::make_unique<platform::FakeNetwork>();
-        net = fake.get();
-        previous = platform::setNetwork(std::move(fake));
         Translation::load();
         PromoInfo::reset();
         PromoConfig::init();
@@ -47,7 +44,6 @@ class PromoScreens : public test::ScreenTest {
     }
     void TearDown() override {
         PromoInfo::reset();
-        platform::setNetwork(std::move(previous));
         platform::systemServices().reset();
         ScreenTest::TearDown();
     }
@@ -64,8 +60,8 @@ class PromoScreens : public test::ScreenTest {
             net->poll();
         }
     }
-    platform::FakeNetwork* net = nullptr;
-    std::unique_ptr<platform::Network> previous;
+    test::FakeNetworkScope network;
+    platform::FakeNetwork* net = network.get();
 };
 
 TEST_F(PromoScreens, PicturesComeFromTheCacheThenThePackageThenTheServer) {

@@ -55,9 +55,6 @@ class LeaderboardsScreen : public test::ScreenTest {
   protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        auto fake = std::make_unique<platform::FakeNetwork>();
-        net = fake.get();
-        previous = platform::setNetwork(std::move(fake));
         auto& sm = platform::sceneManager();
         sm.registerScene<LeaderboardsScene>(LeaderboardsScene::kSceneName);
         sm.registerScene<DeveloperCodeWindow>(DeveloperCodeWindow::kSceneName);
@@ -70,7 +67,6 @@ class LeaderboardsScreen : public test::ScreenTest {
     void TearDown() override {
         platform::alerts().reset();
         LDH::reset();
-        platform::setNetwork(std::move(previous));
         ScreenTest::TearDown();
     }
     void enter(json params) {
@@ -94,8 +90,8 @@ class LeaderboardsScreen : public test::ScreenTest {
     }
     std::string current() const { return platform::sceneManager().getSceneName("current"); }
 
-    platform::FakeNetwork* net = nullptr;
-    std::unique_ptr<platform::Network> previous;
+    test::FakeNetworkScope network;
+    platform::FakeNetwork* net = network.get();
 };
 
 TEST_F(LeaderboardsScreen, OpenLevelWithoutATimeShowsUnrankedAndNoDriveButton) {
