@@ -267,7 +267,7 @@ std::unique_ptr<car> car::create(const CarParams& p) {
     hooks.burst = [self](double x, double y) { self->burst(x, y); };
     hooks.jump = [self] { self->jump(); };
     hooks.recover = [self](double angle) { self->reset(angle); };
-    hooks.steer = [self](const std::string& dir) { self->direction = dir; };
+    hooks.steer = [self](race::Direction dir) { self->direction = dir; };
     c->contacts_ = std::make_unique<race::CarContacts>(player, p.carIndex, sensors, *c->timers_,
                                                        p.race->flipGate, hooks);
     c->chassisBody->onCollision = [self](const ph::Collision& col) {
@@ -281,7 +281,7 @@ std::unique_ptr<car> car::create(const CarParams& p) {
     };
 
     if (!player) {
-        c->direction = "right";
+        c->direction = race::Direction::Right;
         const std::string suffix = "Dummy" + std::to_string(p.isDummy);
         c->frontEmitterName = "FrontWheel" + suffix;
         c->rearEmitterName = "RearWheel" + suffix;
@@ -411,7 +411,7 @@ void car::setDust(bool front, bool on) {
     if (!em->isRunning()) em->start();
 }
 
-void car::move(const std::string& direction) {
+void car::move(race::Direction direction) {
     // A car tipped over three of the last five seconds is put back on its wheels, lying still or bouncing,
     // whatever its flip sensors touch: a tumbling car is never left to a lucky roll.
     if (flipWatch_.update(rotation(), timers_->now())) {
@@ -446,7 +446,7 @@ void car::move(const std::string& direction) {
     race::DustInput in;
     in.f = f;
     in.r = r;
-    in.margin = direction == "left" ? -50 : 50;
+    in.margin = direction == race::Direction::Left ? -50 : 50;
     in.frontOnGround = contacts_->onGround(race::CarPart::FrontWheel);
     in.rearOnGround = contacts_->onGround(race::CarPart::RearWheel);
     in.frontTerrain = frontRecord->terrain;
@@ -469,8 +469,9 @@ void car::move(const std::string& direction) {
         }
 
     if (isPlayer) {
-        const double speed = direction == "right" ? rearJoint->jointSpeed() : frontJoint->jointSpeed();
-        const double pitch = race_->enginePitch.update(speed, e.carSpeed, !direction.empty());
+        const double speed =
+            direction == race::Direction::Right ? rearJoint->jointSpeed() : frontJoint->jointSpeed();
+        const double pitch = race_->enginePitch.update(speed, e.carSpeed, direction != race::Direction::None);
         if (race_->carSounds.setEnginePitch) race_->carSounds.setEnginePitch(pitch);
     }
 }
@@ -496,7 +497,7 @@ void car::jump() {
     LOGGER.dump("Game", "Jump variables:");
     LOGGER.dump("Game", "  Car:             " + entry_->name);
     LOGGER.dump("Game", "  Velocity:        " + race::formatNumber(plan.v));
-    LOGGER.dump("Game", "  TravelDir:       " + plan.travelDir);
+    LOGGER.dump("Game", "  TravelDir:       " + std::string(race::directionText(plan.travelDir)));
     LOGGER.dump("Game", "  Tilt:            " + race::formatNumber(std::floor(plan.tilt * 100) / 100));
     LOGGER.dump("Game", "  CarState:        " + plan.state);
     LOGGER.dump("Game", std::string("  isDownhill:      ") + (plan.isDownhill ? "true" : "false"));
@@ -507,7 +508,7 @@ void car::jump() {
 }
 
 void car::stop() {
-    move("");
+    move(race::Direction::None);
     if (race_->carSounds.stopEngine && isPlayer) race_->carSounds.stopEngine();
     setDust(true, false);
     setDust(false, false);

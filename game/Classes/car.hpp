@@ -79,7 +79,7 @@ class car : public race::RaceCar {
     double rotation() const override;
     double vx() const override;
     bool isCarOnGround() const override;
-    void move(const std::string& direction) override;
+    void move(race::Direction direction) override;
     void jump() override;
     void stop() override;
     void setDriverFixed(bool fixed) override;

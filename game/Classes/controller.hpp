@@ -23,9 +23,8 @@ class controller {
 
     void setEnabled(bool enabled) { state_.setEnabled(enabled); }
     void setAutoDrive(bool enabled = false) { state_.setAutoDrive(enabled); }
-    /// "", "left" or "right".
-    const std::string& getDirection() const { return state_.getDirection(); }
-    void setDirection(const std::string& direction) { state_.setDirection(direction); }
+    race::Direction getDirection() const { return state_.getDirection(); }
+    void setDirection(race::Direction direction) { state_.setDirection(direction); }
     void setJump(std::function<void()> action) { state_.setJump(std::move(action)); }
     /// The race stopped: nothing is held any more.
     void cleanup() { state_.cleanup(); }

@@ -69,8 +69,8 @@ void CarContacts::contact(CarPart part, int fixture, const Touched& other, Phase
                 hasJumped = true;
                 if (hooks_.jump) hooks_.jump();
             }
-        } else if (other.sensorType == "left" || other.sensorType == "right") {
-            if (hooks_.steer) hooks_.steer(other.sensorType);
+        } else if (const auto steer = sensorDirection(other.sensorType)) {
+            if (hooks_.steer) hooks_.steer(*steer);
         }
     } else {
         hasJumped = false;

@@ -42,7 +42,7 @@ class CarContacts {
         std::function<void(double x, double y)> burst;     ///< player's car took the red gem at (x, y)
         std::function<void()> jump;                        ///< an AI car crossed a jump sensor
         std::function<void(double recoveryAngle)> recover; ///< put the car back on its wheels
-        std::function<void(const std::string&)> steer;     ///< an AI car crossed a "left"/"right" sensor
+        std::function<void(Direction)> steer;              ///< an AI car crossed a "left"/"right" sensor
     };
     CarContacts(bool isPlayer, int carIndex, FlipSensors sensors, RaceTimers& timers, FlipGate& gate,
                 Hooks hooks);

@@ -2,12 +2,6 @@
 
 namespace game::race {
 
-namespace {
-const char* idOf(Button b) {
-    return b == Button::Left ? "left" : b == Button::Right ? "right" : "jump";
-}
-} // namespace
-
 void ControlState::setEnabled(bool enabled) {
     enabled_ = enabled;
     if (!enabled) holders_.clear();
@@ -22,7 +16,7 @@ bool ControlState::held(Button button) const {
 ControlState::TouchResult ControlState::touch(Button button, Phase phase, int touchId) {
     TouchResult r;
     if (!enabled_) {
-        direction_.clear();
+        direction_ = Direction::None;
         r.releaseFocus = true;
         return r;
     }
@@ -34,7 +28,7 @@ ControlState::TouchResult ControlState::touch(Button button, Phase phase, int to
         if (button == Button::Jump) {
             if (jump_) jump_();
         } else {
-            direction_ = idOf(button);
+            direction_ = button == Button::Left ? Direction::Left : Direction::Right;
         }
         return r;
     }
@@ -47,7 +41,7 @@ ControlState::TouchResult ControlState::touch(Button button, Phase phase, int to
     if (button == Button::Jump || autodrive_) return r;
     const bool left = held(Button::Left), right = held(Button::Right);
     if (left && right) return r; // both still held: the last press keeps the direction
-    direction_ = left ? "left" : right ? "right" : "";
+    direction_ = left ? Direction::Left : right ? Direction::Right : Direction::None;
     return r;
 }
 

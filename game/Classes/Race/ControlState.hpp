@@ -1,7 +1,8 @@
 #pragma once
+#include "Classes/Race/Direction.hpp"
+
 #include <functional>
 #include <map>
-#include <string>
 
 namespace game::race {
 
@@ -19,9 +20,8 @@ class ControlState {
     bool enabled() const { return enabled_; }
     void setAutoDrive(bool enabled = false) { autodrive_ = enabled; }
     bool autodrive() const { return autodrive_; }
-    /// "", "left" or "right".
-    const std::string& getDirection() const { return direction_; }
-    void setDirection(std::string direction) { direction_ = std::move(direction); }
+    Direction getDirection() const { return direction_; }
+    void setDirection(Direction direction) { direction_ = direction; }
     void setJump(std::function<void()> action) { jump_ = std::move(action); }
 
     /// Result of a touch on a button.
@@ -42,7 +42,7 @@ class ControlState {
   private:
     bool enabled_ = false;
     bool autodrive_ = false;
-    std::string direction_;
+    Direction direction_ = Direction::None;
     std::function<void()> jump_;
     std::map<int, Button> holders_; ///< touch id -> the button it holds
 };

@@ -7,11 +7,11 @@
 
 namespace game::race {
 
-MotorCommand driveCommand(const std::string& direction, double carSpeed, double wheelTorque,
+MotorCommand driveCommand(Direction direction, double carSpeed, double wheelTorque,
                           double wheelTorqueAtStandStill) {
-    if (direction.empty()) return {0, wheelTorqueAtStandStill, wheelTorqueAtStandStill};
+    if (direction == Direction::None) return {0, wheelTorqueAtStandStill, wheelTorqueAtStandStill};
     // The leading wheel gets the full torque.
-    if (direction == "left") return {-carSpeed, wheelTorque * 0.5, wheelTorque};
+    if (direction == Direction::Left) return {-carSpeed, wheelTorque * 0.5, wheelTorque};
     return {carSpeed, wheelTorque, wheelTorque * 0.5};
 }
 
@@ -27,9 +27,10 @@ JumpPlan jumpPlan(const JumpInput& in) {
     p.force = in.jumpImpulse;
     p.tilt = tiltOf(in.rotation);
     p.v = roundHalfUp(in.vx);
-    p.travelDir = p.v >= 0 ? "right" : "left";
+    p.travelDir = p.v >= 0 ? Direction::Right : Direction::Left;
     const bool frontHigh = in.frontWheelY < in.rearWheelY;
-    p.isDownhill = (p.travelDir == "right" && !frontHigh) || (p.travelDir == "left" && frontHigh);
+    p.isDownhill =
+        (p.travelDir == Direction::Right && !frontHigh) || (p.travelDir == Direction::Left && frontHigh);
     double o = in.jumpImpulseOffset;
     p.pointY = in.chassisY;
     if (p.tilt <= 0.01) {
@@ -52,7 +53,7 @@ JumpPlan jumpPlan(const JumpInput& in) {
         p.state = "Large angle";
         o = 0;
     }
-    if (p.travelDir == "right") {
+    if (p.travelDir == Direction::Right) {
         if (p.isDownhill) {
             o = -o * 0.5;
             if ((in.carName == "ambulance" || in.carName == "icecreamtruck") && p.v > 300) o *= 1.5;

@@ -1,4 +1,6 @@
 #pragma once
+#include "Classes/Race/Direction.hpp"
+
 #include <array>
 #include <map>
 #include <optional>
@@ -7,12 +9,12 @@
 
 namespace game::race {
 
-/// Motor settings for one drive command: "left", "right" (any other text) or "" (brake).
+/// Motor settings for one drive command.
 struct MotorCommand {
     double motorSpeed = 0;
     double frontTorque = 0, rearTorque = 0;
 };
-MotorCommand driveCommand(const std::string& direction, double carSpeed, double wheelTorque,
+MotorCommand driveCommand(Direction direction, double carSpeed, double wheelTorque,
                           double wheelTorqueAtStandStill);
 
 /// The jump's impulse: where it pushes and how hard, with the facts the jump log line shows.
@@ -29,7 +31,7 @@ struct JumpPlan {
     double force = 0;
     double pointX = 0, pointY = 0;
     std::string state; ///< "straight", "upside down", "Small angle", "Large angle"
-    std::string travelDir;
+    Direction travelDir = Direction::Right;
     bool isDownhill = false;
     double v = 0, tilt = 0, offset = 0;
 };

@@ -19,8 +19,8 @@ FinishContact finishContact(FinishLineState& state, RaceCar& car, bool hasCallba
     car.finished = true;
     car.finishedTime = reading;
     car.crossingSeq = ++state.crossings;
-    car.direction.clear();
-    car.move("");
+    car.direction = Direction::None;
+    car.move(Direction::None);
     ++state.placeCounter;
     out.kind = FinishContact::Kind::Ai;
     return out;

@@ -1,5 +1,5 @@
 #pragma once
-#include <string>
+#include "Classes/Race/Direction.hpp"
 
 namespace game::race {
 
@@ -17,8 +17,8 @@ class RaceCar {
     virtual double vx() const = 0;
     /// The jump permission: some part has touched ground since the last jump.
     virtual bool isCarOnGround() const = 0;
-    /// Drive "left", "right", or brake ("").
-    virtual void move(const std::string& direction) = 0;
+    /// Drives left or right, or brakes (None).
+    virtual void move(Direction direction) = 0;
     virtual void jump() = 0;
     /// The player's drive ends: brake, engine loop, dust and surface sounds off.
     virtual void stop() = 0;
@@ -28,8 +28,8 @@ class RaceCar {
     bool isPlayer = false;
     int carIndex = 1;
     int driverIndex = 1;
-    /// AI cars: their own driving direction, set by the level's sensors; "" once finished.
-    std::string direction = "right";
+    /// AI cars: their own driving direction, set by the level's sensors; None once finished.
+    Direction direction = Direction::Right;
     bool finished = false;
     double finishedTime = 0; ///< race ms, pauses excluded
     int crossingSeq = 0;     ///< order over the line, 1 first

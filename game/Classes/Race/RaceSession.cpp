@@ -66,7 +66,7 @@ void RaceSession::land(double now) {
         c->setDriverFixed(false);
     workRegistered_ = true;
     hooks_.ghostStart();
-    if (facts_.autodrive) controls_.setDirection("right");
+    if (facts_.autodrive) controls_.setDirection(Direction::Right);
     pauseEnabled_ = true;
     hooks_.enablePause(true);
     phase_ = Phase::Racing;
@@ -102,8 +102,7 @@ void RaceSession::frameWork(double now) {
     hooks_.placeBackground(parallaxY(facts_.backgroundYStart, y, facts_.groundOffsetY, facts_.groundMaxY),
                            parallaxOffset(facts_.xStart, x));
     if (!clock_.finished()) {
-        const std::string& dir = controls_.getDirection();
-        player_.move(dir == "left" || dir == "right" ? dir : "");
+        player_.move(controls_.getDirection());
         for (RaceCar* c : ai_)
             c->move(c->direction);
         RaceClock::FrameEvent ev = clock_.frame(now, x, y);

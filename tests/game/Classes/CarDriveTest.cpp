@@ -29,6 +29,7 @@ namespace {
 namespace ph = platform::physics;
 using game::car;
 using game::race::CarPart;
+namespace race = game::race;
 
 constexpr double kFrameMs = platform::Clock::kFrameMs;
 
@@ -152,7 +153,7 @@ TEST_F(CarDrive, EveryCarReachesTheFinishOnFlatGroundUnderFullTorque) {
                 worstTilt = std::max(worstTilt, std::abs(upright(c->rotation())));
                 return c->finished;
             },
-            [&] { c->move("right"); });
+            [&] { c->move(race::Direction::Right); });
         EXPECT_TRUE(finished) << "stopped at x " << c->x() << " of 3000";
         EXPECT_GT(c->x(), x0 + 2500);
         EXPECT_LT(worstTilt, 45) << "flat ground never tips a car over";
@@ -166,7 +167,7 @@ TEST_F(CarDrive, ACarDrivenOffARampLeavesTheGroundAndLands) {
         Track t("ramp.json");
         car* c = t.add(carIndex);
         ASSERT_NE(c, nullptr);
-        auto right = [&] { c->move("right"); };
+        auto right = [&] { c->move(race::Direction::Right); };
         ASSERT_TRUE(t.runUntil(
             5, [&] { return t.onBothWheels(*c); }, right))
             << "landed at the start";
@@ -266,13 +267,13 @@ TEST_F(CarDrive, AComputerCarFollowsTheLevelsLeftRightAndJumpSensors) {
     Track t("sensors.json");
     car* c = t.add(1, 1);
     ASSERT_NE(c, nullptr);
-    ASSERT_EQ(c->direction, "right");
+    ASSERT_EQ(c->direction, race::Direction::Right);
     auto drive = [&] { c->move(c->direction); };
     const double upperLane = c->y();
 
     // "left" on the upper lane turns it back.
     ASSERT_TRUE(t.runUntil(
-        20, [&] { return c->direction == "left"; }, drive))
+        20, [&] { return c->direction == race::Direction::Left; }, drive))
         << "reached x " << c->x();
     EXPECT_GT(c->x(), 3700);
     EXPECT_LT(c->y(), upperLane + 100) << "turned on the upper lane";
@@ -282,7 +283,7 @@ TEST_F(CarDrive, AComputerCarFollowsTheLevelsLeftRightAndJumpSensors) {
         30,
         [&] {
             leftmost = std::min(leftmost, c->x());
-            return c->direction == "right";
+            return c->direction == race::Direction::Right;
         },
         drive))
         << "stopped at x " << c->x();
@@ -308,7 +309,7 @@ TEST_F(CarDrive, AComputerCarFollowsTheLevelsLeftRightAndJumpSensors) {
     EXPECT_LT(highest, lowerLane - 20) << "jumped";
     EXPECT_NEAR(jumpedAt, 5050, 150) << "at the jump sensor";
     EXPECT_EQ(upward, 1) << "one jump per sensor crossing";
-    EXPECT_EQ(c->direction, "right");
+    EXPECT_EQ(c->direction, race::Direction::Right);
 }
 
 TEST_F(CarDrive, TwoRunsWithTheSameInputsEndInTheSameChassisPositionToTheLastBit) {
@@ -325,13 +326,13 @@ TEST_F(CarDrive, TwoRunsWithTheSameInputsEndInTheSameChassisPositionToTheLastBit
             [&] {
                 ++frame;
                 if (frame < 240)
-                    c->move("right");
+                    c->move(race::Direction::Right);
                 else if (frame < 300)
-                    c->move("");
+                    c->move(race::Direction::None);
                 else if (frame < 360)
-                    c->move("left");
+                    c->move(race::Direction::Left);
                 else
-                    c->move("right");
+                    c->move(race::Direction::Right);
                 if (frame == 150 || frame == 400) c->jump();
             });
         return End{c->x(), c->y(), c->rotation()};
@@ -382,7 +383,7 @@ TEST_F(CarDrive, EveryCarJumpsOverABoxFromARunUp) {
             auto box = t.level.map->findObject("box");
             ASSERT_TRUE(box);
             const double boxX = box->x, boxY = box->y, boxLeft = boxX - 32, boxTop = boxY - 32;
-            auto right = [&] { c->move("right"); };
+            auto right = [&] { c->move(race::Direction::Right); };
             ASSERT_TRUE(t.runUntil(
                 5, [&] { return t.onBothWheels(*c); }, right));
             bool jumped = false;

@@ -44,7 +44,7 @@ struct Contacts : ::testing::Test {
     FlipGate gate;
     std::vector<double> recovered;
     int bursts = 0, aiJumps = 0;
-    std::string steer;
+    std::optional<Direction> steer; ///< the last steering, none before any
     // The firetruck's sensors: roof 8, front 7, rear 10.
     FlipSensors sensors = flipSensors({"", "", "", "rear", "rear", "front", "front", "roof", "rear", "rear"});
     std::unique_ptr<CarContacts> make(bool player) {
@@ -52,7 +52,7 @@ struct Contacts : ::testing::Test {
         h.burst = [this](double, double) { ++bursts; };
         h.jump = [this] { ++aiJumps; };
         h.recover = [this](double a) { recovered.push_back(a); };
-        h.steer = [this](const std::string& d) { steer = d; };
+        h.steer = [this](Direction d) { steer = d; };
         return std::make_unique<CarContacts>(player, 3, sensors, timers, gate, h);
     }
     Touched ground{true, false, nullptr, ""};
@@ -149,6 +149,29 @@ TEST_F(Contacts, ACarRockingOnItsRoofIsStillPutBackThreeSecondsAfterItLanded) {
     EXPECT_TRUE(recovered.empty());
 }
 
+TEST_F(Contacts, OnlyExactLeftAndRightSensorsSteer) {
+    const struct {
+        const char* sensorType;
+        std::optional<Direction> steers;
+    } cases[] = {
+        {"left", Direction::Left}, {"right", Direction::Right}, {"Right", std::nullopt},
+        {"up", std::nullopt},      {"jump", std::nullopt},      {"right ", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sensorType);
+        steer.reset();
+        auto ai = make(false);
+        ai->contact(CarPart::FrontWheel, 0, Touched{false, false, nullptr, c.sensorType}, P::Began, 0,
+                    timers.t);
+        EXPECT_EQ(steer, c.steers);
+        auto player = make(true);
+        steer.reset();
+        player->contact(CarPart::FrontWheel, 0, Touched{false, false, nullptr, c.sensorType}, P::Began, 0,
+                        timers.t);
+        EXPECT_EQ(steer, std::nullopt) << "the player's car steers by the buttons only";
+    }
+}
+
 TEST_F(Contacts, RedGemBurstsOncePerGemOnThePlayersCar) {
     auto car = make(true);
     int gemA = 0, gemB = 0;
@@ -176,7 +199,7 @@ TEST_F(Contacts, AiSensorsJumpOncePerCrossingAndSteer) {
     ai->contact(CarPart::FrontWheel, 0, jump, P::Began, 0, timers.t);
     EXPECT_EQ(aiJumps, 2);
     ai->contact(CarPart::FrontWheel, 0, Touched{false, false, nullptr, "left"}, P::Began, 0, timers.t);
-    EXPECT_EQ(steer, "left");
+    EXPECT_EQ(steer, Direction::Left);
     // An AI car recovers without a `canFlip` latch.
     ai->contact(CarPart::Chassis, 7, ground, P::Began, -100, timers.t);
     timers.advance(3000);

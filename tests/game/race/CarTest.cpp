@@ -134,7 +134,7 @@ TEST_F(CarWorld, LandsDrivesAndJumpsOncePerLanding) {
     ASSERT_TRUE(c->isCarOnGround()) << "fell onto the ground";
     const double x0 = c->x();
     for (int i = 0; i < 120; ++i) {
-        c->move("right");
+        c->move(race::Direction::Right);
         steps(1);
     }
     EXPECT_GT(c->x(), x0 + 200) << "two seconds of driving right";
@@ -159,10 +159,10 @@ TEST_F(CarWorld, LandsDrivesAndJumpsOncePerLanding) {
     EXPECT_FALSE(c->isCarOnGround());
     steps(5);
     EXPECT_LT(c->getSpeed().y, 0) << "the jump pushes up";
-    c->move("");
+    c->move(race::Direction::None);
     EXPECT_EQ(c->frontJoint->motorSpeed(), 0) << "no direction: the motors hold the wheels";
     EXPECT_NEAR(c->rearJoint->maxMotorTorque(), 50, 1e-3);
-    c->move("left");
+    c->move(race::Direction::Left);
     EXPECT_NEAR(c->rearJoint->maxMotorTorque(), 300, 1e-3) << "the leading wheel gets the full torque";
     EXPECT_NEAR(c->frontJoint->maxMotorTorque(), 150, 1e-3);
 }

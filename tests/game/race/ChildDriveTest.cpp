@@ -31,6 +31,7 @@ namespace {
 
 namespace ph = platform::physics;
 using game::car;
+using game::race::Direction;
 
 constexpr double kFrameMs = platform::Clock::kFrameMs;
 constexpr double kTipped = 50;      // beyond this either way a car is upside down or on an end
@@ -98,13 +99,13 @@ struct Race {
 };
 
 // What the child does at race time `ms`: the direction, and whether jump is pressed this frame.
-std::string pedal(Child child, double ms, bool& jump) {
+Direction pedal(Child child, double ms, bool& jump) {
     jump = false;
-    if (child == Child::HoldsTheGas) return "right";
+    if (child == Child::HoldsTheGas) return Direction::Right;
     // Three seconds of gas, one of letting go; a press on jump every five seconds.
     const int frame = static_cast<int>(ms / kFrameMs);
     jump = frame % 300 == 150;
-    return std::fmod(ms, 4000) < 3000 ? "right" : "";
+    return std::fmod(ms, 4000) < 3000 ? Direction::Right : Direction::None;
 }
 
 struct Outcome {
@@ -134,7 +135,7 @@ Outcome drive(const Level& l, int playerCar, Child child) {
         for (std::size_t i = 0; i < r.cars.size(); ++i) {
             car& c = *r.cars[i];
             if (c.finished) {
-                c.move("");
+                c.move(Direction::None);
                 continue;
             }
             if (c.isPlayer) {

@@ -5,6 +5,7 @@
 
 using namespace game;
 using Phase = platform::TouchEvent::Phase;
+using D = race::Direction;
 
 namespace {
 struct TouchControls : ::testing::Test {
@@ -26,24 +27,24 @@ struct TouchControls : ::testing::Test {
 
 TEST_F(TouchControls, FingersOnTheStripsDriveAndJump) {
     input.touch(Phase::Began, 440, 300, 1);
-    EXPECT_EQ(c->getDirection(), "right");
+    EXPECT_EQ(c->getDirection(), D::Right);
     EXPECT_DOUBLE_EQ(c->button("right")->xScale, 0.96);
     input.touch(Phase::Began, 440, 200, 2); // the strip reaches well above the picture
     input.touch(Phase::Ended, 440, 300, 1);
-    EXPECT_EQ(c->getDirection(), "right") << "the second finger still holds right";
+    EXPECT_EQ(c->getDirection(), D::Right) << "the second finger still holds right";
     input.touch(Phase::Began, 355, 290, 3);
-    EXPECT_EQ(c->getDirection(), "left");
+    EXPECT_EQ(c->getDirection(), D::Left);
     input.touch(Phase::Began, 60, 250, 4);
     EXPECT_EQ(jumps, 1);
-    EXPECT_EQ(c->getDirection(), "left");
+    EXPECT_EQ(c->getDirection(), D::Left);
     input.cancelAllTouches(); // the system takes every touch away
-    EXPECT_EQ(c->getDirection(), "");
+    EXPECT_EQ(c->getDirection(), D::None);
     EXPECT_DOUBLE_EQ(c->button("right")->xScale, 1);
 }
 
 TEST_F(TouchControls, WhereTheStripsOverlapRightTakesTheTouch) {
     input.touch(Phase::Began, 398, 300, 1); // left strip ends at 400, right begins at 395
-    EXPECT_EQ(c->getDirection(), "right");
+    EXPECT_EQ(c->getDirection(), D::Right);
 }
 
 TEST_F(TouchControls, DisabledControlsLetTouchesThrough) {
@@ -57,7 +58,7 @@ TEST_F(TouchControls, DisabledControlsLetTouchesThrough) {
     c->setEnabled(false);
     input.touch(Phase::Began, 440, 300, 1);
     EXPECT_TRUE(behind);
-    EXPECT_EQ(c->getDirection(), "");
+    EXPECT_EQ(c->getDirection(), D::None);
 }
 
 TEST(ControlsLook, FadedAfterTheFirstLevel) {

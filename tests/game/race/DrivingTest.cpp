@@ -5,15 +5,15 @@
 using namespace game::race;
 
 TEST(Drive, LeadingWheelGetsTheFullTorque) {
-    MotorCommand brake = driveCommand("", 1500, 300, 50);
+    MotorCommand brake = driveCommand(Direction::None, 1500, 300, 50);
     EXPECT_EQ(brake.motorSpeed, 0);
     EXPECT_EQ(brake.frontTorque, 50);
     EXPECT_EQ(brake.rearTorque, 50);
-    MotorCommand left = driveCommand("left", 1500, 300, 50);
+    MotorCommand left = driveCommand(Direction::Left, 1500, 300, 50);
     EXPECT_EQ(left.motorSpeed, -1500);
     EXPECT_EQ(left.rearTorque, 300);
     EXPECT_EQ(left.frontTorque, 150);
-    MotorCommand right = driveCommand("anything", 1500, 300, 50);
+    MotorCommand right = driveCommand(Direction::Right, 1500, 300, 50);
     EXPECT_EQ(right.motorSpeed, 1500);
     EXPECT_EQ(right.frontTorque, 300);
     EXPECT_EQ(right.rearTorque, 150);

@@ -13,21 +13,21 @@ struct ScriptedCar : RaceCar {
     double px = 0, py = 0, rot = 0, speed = 3;
     bool ground = false, driverFixed = true, stopped = false;
     int jumps = 0;
-    std::string lastMove = "unset";
+    std::optional<Direction> lastMove; ///< none before the first move
     double x() const override { return px; }
     double y() const override { return py; }
     double rotation() const override { return rot; }
-    double vx() const override { return lastMove == "right" ? speed * 60 : 0; }
+    double vx() const override { return lastMove == Direction::Right ? speed * 60 : 0; }
     bool isCarOnGround() const override { return ground; }
-    void move(const std::string& d) override {
+    void move(Direction d) override {
         lastMove = d;
-        if (d == "right") px += speed;
-        if (d == "left") px -= speed;
+        if (d == Direction::Right) px += speed;
+        if (d == Direction::Left) px -= speed;
     }
     void jump() override { ++jumps; }
     void stop() override {
         stopped = true;
-        lastMove = "";
+        lastMove = Direction::None;
     }
     void setDriverFixed(bool f) override { driverFixed = f; }
 };
@@ -132,7 +132,7 @@ TEST_F(Race, TheLandingStartsTheClockAndThePauseButton) {
     frames(60);
     EXPECT_NEAR(race->clock().myTime(), 1000, 1e-6);
     EXPECT_EQ(player.px, 200 + 60 * 3);
-    EXPECT_EQ(ai1.lastMove, "right");
+    EXPECT_EQ(ai1.lastMove, Direction::Right);
     EXPECT_EQ(race->recorder().samples().size(), 61u);
 }
 
@@ -192,7 +192,7 @@ TEST_F(Race, FinishReportsAndHandsOverWithTheOrder) {
 
     frames(60);
     EXPECT_EQ(race->clock().myTime(), myTime) << "the clock stops at the finish";
-    EXPECT_EQ(ai2.lastMove, "right") << "AI cars keep their last motor command";
+    EXPECT_EQ(ai2.lastMove, Direction::Right) << "AI cars keep their last motor command";
     frames(60 * 3 - 60);
     EXPECT_EQ(race->phase(), RaceSession::Phase::HandingOver);
     EXPECT_FALSE(handed);
