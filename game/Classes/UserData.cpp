@@ -259,12 +259,7 @@ void addPackCarsAndDrivers() {
     for (const auto& pack : downloadedAppIDs) {
         const json* settings = packLookup()(pack.id);
         if (!settings || !settings->is_object()) continue;
-        if (auto d = settings->find("drivers"); d != settings->end() && d->is_array())
-            for (const auto& entry : *d)
-                if (auto driver = driverEntryFromJson(entry)) CarConfig.addDriver(*driver, pack.id);
-        if (auto c = settings->find("cars"); c != settings->end() && c->is_array())
-            for (const auto& entry : *c)
-                if (auto car = carEntryFromJson(entry)) CarConfig.addCar(*car, pack.id);
+        CarConfig.addEntries(*settings, pack.id);
     }
 }
 

@@ -11,176 +11,7 @@ CarCatalogue CarConfig;
 
 namespace {
 
-struct BuiltInCar {
-    const char* name;
-    ImageSize body, mask;
-    const char* wheel;
-    double driverOffsetX, driverOffsetY, maskOffsetX, maskOffsetY, rotationMin, rotationMax;
-    double damperLength, wheelRadius, wheelDistance, grip, jumpImpulse, jumpImpulseOffset;
-    double carSpeed, wheelTorque, particleScaleMax;
-    const char *engineSound, *jumpSound, *carSound;
-    int price;
-};
-
-const BuiltInCar kCars[] = {
-    {"icecreamtruck",
-     {"icecream.png", 163, 106},
-     {"icecreamMask.png", 163, 39.5},
-     "wheel.png",
-     32,
-     15,
-     0,
-     32,
-     -2,
-     3,
-     50,
-     25,
-     50,
-     3,
-     -300,
-     12,
-     1500,
-     300,
-     3,
-     "engine_voice_high.wav",
-     "jump_voice_high.wav",
-     "select_icecream.mp3",
-     0},
-    {"ambulance",
-     {"ambulance.png", 155, 109},
-     {"ambulanceMask.png", 155, 46},
-     "wheel.png",
-     20,
-     9,
-     0,
-     30,
-     -2,
-     3,
-     50,
-     25,
-     50,
-     3,
-     -300,
-     12,
-     1600,
-     350,
-     3,
-     "engine_voice.wav",
-     "jump_voice_high.wav",
-     "select_ambulance.mp3",
-     0},
-    {"firetruck",
-     {"firetruck.png", 173, 103.5},
-     {"firetruckMask.png", 173, 43},
-     "wheel.png",
-     50,
-     9,
-     0,
-     28,
-     -2,
-     3,
-     50,
-     30,
-     60,
-     5,
-     -300,
-     6,
-     2000,
-     600,
-     3,
-     "engine_voice_low.wav",
-     "jump_voice_low.wav",
-     "select_firetruck.mp3",
-     50},
-    {"policecar",
-     {"police.png", 165, 96},
-     {"policeMask.png", 165, 34.5},
-     "wheel.png",
-     12,
-     14,
-     0,
-     29,
-     -4,
-     5,
-     50,
-     25,
-     50,
-     3,
-     -300,
-     5,
-     2800,
-     500,
-     3,
-     "engine_voice.wav",
-     "jump_voice_high.wav",
-     "select_police.mp3",
-     150},
-    {"ufo",
-     {"ufo.png", 159.5, 95},
-     {"ufoMask.png", 159.5, 60.5},
-     "hiddenwheel.png",
-     4,
-     12,
-     0,
-     16,
-     -2,
-     3,
-     50,
-     25,
-     50,
-     3,
-     -300,
-     5,
-     2900,
-     500,
-     3,
-     "engine_ufo.wav",
-     "jump_ufo.wav",
-     "select_ufo.mp3",
-     500},
-    {"sled",
-     {"sled.png", 155, 118},
-     {"sledMask.png", 155, 118},
-     "hiddenwheel.png",
-     8,
-     12,
-     0,
-     0,
-     -2,
-     3,
-     33,
-     25,
-     55,
-     3,
-     -400,
-     7,
-     2700,
-     500,
-     5,
-     "engine_sled.wav",
-     "jump_voice_low.wav",
-     "select_sled.mp3",
-     2000},
-};
-
-struct BuiltInDriver {
-    const char* img;
-    double width, height;
-    const char* avatar;
-    int price;
-    double avatarWidth, avatarHeight, xOffset, yOffset;
-};
-
-const BuiltInDriver kDrivers[] = {
-    {"cat.png", 62.5, 62.5, "avatarCat.png", 0, 256, 320, 0, 0},
-    {"girl.png", 50.5, 49.5, "avatarGirl.png", 0, 256, 320, 0, 0},
-    {"pizza.png", 620.0 / 9, 625.0 / 9, "avatarPizza.png", 100, 256, 320, 0, 0},
-    {"fireman.png", 42, 58.5, "avatarFirefighter.png", 200, 256, 320, 0, 0},
-    {"dino.png", 106.5, 62.5, "avatarDino.png", 300, 305.1, 288, 5, 2},
-    {"alien.png", 55.5, 54, "avatarAlien.png", 400, 256, 320, 0, 0},
-    {"robot.png", 66.5, 67, "avatarRobot.png", 500, 180, 320, 0, 0},
-    {"santa.png", 66, 60.5, "avatarSanta.png", 1000, 256, 320, 0, 0},
-};
+constexpr const char* kTag = "Cars";
 
 int bars(double value, double min, double max, int count) {
     // Halves go up; the small allowance keeps 1.5 from landing just below itself in binary.
@@ -191,10 +22,11 @@ std::string withoutExtension(const std::string& img) {
     return img.size() >= 4 ? img.substr(0, img.size() - 4) : "";
 }
 
-// Readers for pack settings: a missing number reads as 0, a field of the wrong type rejects the entry.
+// Readers for catalogue entries: a missing number reads as 0, a field of the wrong type rejects the entry.
 struct Reader {
     const nlohmann::json& j;
     std::string what;
+    EntryOrigin origin;
     bool ok = true;
 
     const nlohmann::json* at(std::initializer_list<const char*> keys) {
@@ -223,7 +55,12 @@ struct Reader {
         return v->get<std::string>();
     }
     void fail(const char* key) {
-        if (ok) LOGGER.warning("DLC", "Pack " + what + " ignored, bad field:", key);
+        if (ok) {
+            if (origin == EntryOrigin::Pack)
+                LOGGER.warning("DLC", "Pack " + what + " ignored, bad field:", key);
+            else
+                LOGGER.warning(kTag, "Built-in " + what + " ignored, bad field:", key);
+        }
         ok = false;
     }
 };
@@ -264,47 +101,41 @@ void CarCatalogue::createReverseIndices() {
         driverIndices[driverAssetName(drivers[i])] = static_cast<int>(i + 1);
 }
 
+void CarCatalogue::addEntries(const nlohmann::json& settings, const std::optional<std::string>& source) {
+    const EntryOrigin origin = source ? EntryOrigin::Pack : EntryOrigin::BuiltIn;
+    // Drivers first: at start-up the order of appending decides the indices the saved state holds.
+    if (auto d = settings.find("drivers"); d != settings.end() && d->is_array())
+        for (const auto& entry : *d)
+            if (auto driver = driverEntryFromJson(entry, origin)) {
+                driver->source = source;
+                drivers.push_back(std::move(*driver));
+            }
+    if (auto c = settings.find("cars"); c != settings.end() && c->is_array())
+        for (const auto& entry : *c)
+            if (auto car = carEntryFromJson(entry, origin)) {
+                car->source = source;
+                computeBars(*car);
+                cars.push_back(std::move(*car));
+            }
+}
+
 void loadCarConfig() {
+    loadCarConfigFrom(platform::fs::resourceDir() / kCarConfigPath);
+}
+
+void loadCarConfigFrom(const platform::fs::Path& file) {
     CarConfig = {};
-    for (const auto& b : kCars) {
-        CarEntry c;
-        c.name = b.name;
-        c.imageConfig.body = b.body;
-        c.imageConfig.mask = b.mask;
-        c.imageConfig.wheel.img = b.wheel;
-        c.driverOffsetX = b.driverOffsetX;
-        c.driverOffsetY = b.driverOffsetY;
-        c.maskOffsetX = b.maskOffsetX;
-        c.maskOffsetY = b.maskOffsetY;
-        c.driverRotationMin = b.rotationMin;
-        c.driverRotationMax = b.rotationMax;
-        c.damperLength = b.damperLength;
-        c.wheelRadius = b.wheelRadius;
-        c.wheelDistance = b.wheelDistance;
-        c.frontTyreGrip = c.rearTyreGrip = b.grip;
-        c.wheelDensity = 2;
-        c.jumpImpulse = b.jumpImpulse;
-        c.jumpImpulseOffset = b.jumpImpulseOffset;
-        c.carSpeed = b.carSpeed;
-        c.wheelTorque = b.wheelTorque;
-        c.wheelTorqueAtStandStill = 50;
-        c.particleVelocity = {50, 200};
-        c.particleScale = {1, b.particleScaleMax};
-        c.engineSound = b.engineSound;
-        c.jumpSound = b.jumpSound;
-        c.carSound = b.carSound;
-        c.price = b.price;
-        CarConfig.computeBars(c);
-        CarConfig.cars.push_back(std::move(c));
+    auto read = platform::fs::readFileChecked(file);
+    if (!read.content) {
+        LOGGER.error(kTag, "Car catalogue cannot be read:", file.string(), read.reason);
+        return;
     }
-    for (const auto& b : kDrivers) {
-        DriverEntry d;
-        d.img = b.img;
-        d.width = b.width;
-        d.height = b.height;
-        d.selectScene = {b.avatar, b.price, b.avatarWidth, b.avatarHeight, b.xOffset, b.yOffset};
-        CarConfig.drivers.push_back(std::move(d));
+    auto j = nlohmann::json::parse(*read.content, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        LOGGER.error(kTag, "Car catalogue is not a JSON object:", file.string());
+        return;
     }
+    CarConfig.addEntries(j, std::nullopt);
     CarConfig.createReverseIndices();
 }
 
@@ -315,8 +146,8 @@ std::string driverAssetName(const DriverEntry& d) {
     return withoutExtension(d.img);
 }
 
-std::optional<CarEntry> carEntryFromJson(const nlohmann::json& j) {
-    Reader r{j, "car"};
+std::optional<CarEntry> carEntryFromJson(const nlohmann::json& j, EntryOrigin origin) {
+    Reader r{j, "car", origin};
     CarEntry c;
     if (auto n = r.at({"name"}); n && n->is_string())
         c.name = n->get<std::string>();
@@ -357,8 +188,8 @@ std::optional<CarEntry> carEntryFromJson(const nlohmann::json& j) {
     return c;
 }
 
-std::optional<DriverEntry> driverEntryFromJson(const nlohmann::json& j) {
-    Reader r{j, "driver"};
+std::optional<DriverEntry> driverEntryFromJson(const nlohmann::json& j, EntryOrigin origin) {
+    Reader r{j, "driver", origin};
     DriverEntry d;
     d.img = r.file({"img"}, true);
     d.width = r.number({"width"});

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/fs/Files.hpp"
+
 #include <map>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -87,6 +89,9 @@ struct CarCatalogue {
     void addCar(CarEntry car, const std::string& source);
     /// Appends a pack driver.
     void addDriver(DriverEntry driver, const std::string& source);
+    /// Appends the `drivers` and then the `cars` of a settings object, each read by its reader below and
+    /// a broken one left out. `source`: the pack id, or nothing for the built-in entries.
+    void addEntries(const nlohmann::json& settings, const std::optional<std::string>& source);
     /// Rebuilds the asset name -> index maps; a later entry wins a shared name.
     void createReverseIndices();
     /// Computes a car's bar counts from its speed, torque and jump impulse.
@@ -96,17 +101,32 @@ struct CarCatalogue {
 /// The catalogue of this run: the built-in entries, then pack entries as packs add them.
 extern CarCatalogue CarConfig;
 
+/// The built-in cars and drivers in the resource tree: {"cars": [...], "drivers": [...]}, entries with
+/// the keys of pack cars and drivers.
+inline constexpr const char* kCarConfigPath = "Resource/Config/CarConfig.json";
+
 /// Rebuilds the catalogue with only the built-in cars and drivers.
 void loadCarConfig();
+/// Rebuilds the catalogue with only the entries of a file shaped as the built-in one; a file that cannot
+/// be read leaves the catalogue empty, with an error under "Cars".
+void loadCarConfigFrom(const platform::fs::Path& file);
 
 /// A car's asset name: its body image without the last four characters.
 std::string carAssetName(const CarEntry& car);
 /// A driver's asset name: its image without the last four characters.
 std::string driverAssetName(const DriverEntry& driver);
 
-/// A pack car from its settings; nothing (and a warning under "DLC") when a field is missing or unsafe.
-std::optional<CarEntry> carEntryFromJson(const nlohmann::json& j);
-/// A pack driver from its settings; nothing (and a warning) when a field is missing or unsafe.
-std::optional<DriverEntry> driverEntryFromJson(const nlohmann::json& j);
+/// Where an entry read from JSON comes from, which names it in the warning that refuses it.
+enum class EntryOrigin {
+    Pack,   ///< a pack's settings: "Pack car ignored, ..." under "DLC"
+    BuiltIn ///< the built-in catalogue: "Built-in car ignored, ..." under "Cars"
+};
+
+/// A car from its settings; nothing (and a warning) when a field is missing or unsafe. A missing number
+/// reads as 0.
+std::optional<CarEntry> carEntryFromJson(const nlohmann::json& j, EntryOrigin origin = EntryOrigin::Pack);
+/// A driver from its settings; nothing (and a warning) when a field is missing or unsafe.
+std::optional<DriverEntry> driverEntryFromJson(const nlohmann::json& j,
+                                               EntryOrigin origin = EntryOrigin::Pack);
 
 } // namespace game

@@ -1,5 +1,6 @@
 """Shared pieces of the picture generators: the house palette, an SVG wrapper and a writer that leaves
 unchanged files alone (so the build's timestamp check only rasterises what changed)."""
+import json
 import os
 
 INK = "#3a2e4d"  # the outline of everything
@@ -58,3 +59,15 @@ def text(x, y, size, s, fill=WHITE, anchor="middle", stroke=INK, sw=None):
     return (f'<text x="{fmt(x)}" y="{fmt(y)}" font-size="{fmt(size)}" {FONT} text-anchor="{anchor}" '
             f'fill="{fill}" stroke="{stroke}" stroke-width="{fmt(sw)}" stroke-linejoin="round" '
             f'paint-order="stroke">{s}</text>')
+
+
+def catalogue():
+    """The built-in cars and drivers as the game reads them (src/tree/Resource/Config/CarConfig.json)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tree", "Resource", "Config", "CarConfig.json")
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def asset_name(img):
+    """A car's or driver's asset name: its picture's file name without the extension."""
+    return img[:-4]

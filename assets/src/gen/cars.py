@@ -1,24 +1,28 @@
 #!/usr/bin/env python3
 """The six cars: body, mask (the front panel drawn over the driver's legs), wheels, and the whole sled
-for the ghost. Drawn around the chassis centre at (0, 0), the front to the right; the catalogue's sizes,
-wheel places and driver places are those the race uses, so wheels sit in their arches and the driver in
-the cockpit."""
+for the ghost. Drawn around the chassis centre at (0, 0), the front to the right; sizes, wheel places,
+driver places and colours come from the catalogue the race reads, so wheels sit in their arches and the
+driver in the cockpit."""
 import math
 import sys
 
-from _svg import GLASS, INK, RED, BLUE, YELLOW, WHITE, PINK, PURPLE, GREEN, ORANGE, TYRE, svg, write, outlined, circle, rrect, fmt
+from _svg import GLASS, INK, RED, BLUE, YELLOW, WHITE, PINK, TYRE, svg, write, outlined, circle, rrect, fmt, catalogue, asset_name
 
 G = "Resource/Images/Game/"
 
-# name: body file, body w h, mask w h, mask y, driver x y, wheel distance, damper, radius, colours
-CARS = {
-    "icecream": dict(w=163, h=106, mw=163, mh=39.5, my=32, dx=32, dy=15, wd=50, dl=50, r=25, main=PINK, trim=WHITE),
-    "ambulance": dict(w=155, h=109, mw=155, mh=46, my=30, dx=20, dy=9, wd=50, dl=50, r=25, main=WHITE, trim=RED),
-    "firetruck": dict(w=173, h=103.5, mw=173, mh=43, my=28, dx=50, dy=9, wd=60, dl=50, r=30, main=RED, trim=YELLOW),
-    "police": dict(w=165, h=96, mw=165, mh=34.5, my=29, dx=12, dy=14, wd=50, dl=50, r=25, main=BLUE, trim=WHITE),
-    "ufo": dict(w=159.5, h=95, mw=159.5, mh=60.5, my=16, dx=4, dy=12, wd=50, dl=50, r=25, main=GREEN, trim=YELLOW),
-    "sled": dict(w=155, h=118, mw=155, mh=118, my=0, dx=8, dy=12, wd=55, dl=33, r=25, main=ORANGE, trim=RED),
-}
+
+def geometry(car):
+    """A catalogue car as the drawing uses it: body and mask size, mask place, driver place, wheel places
+    and the body's two colours."""
+    img = car["imageConfig"]
+    return dict(w=img["body"]["width"], h=img["body"]["height"], mw=img["mask"]["width"], mh=img["mask"]["height"],
+                mx=car["maskOffsetX"], my=car["maskOffsetY"], dx=car["driverOffsetX"], dy=car["driverOffsetY"],
+                wd=car["wheelDistance"], dl=car["damperLength"], r=car["wheelRadius"],
+                main=car["colours"]["main"], trim=car["colours"]["trim"])
+
+
+# asset name: geometry, in catalogue order
+CARS = {asset_name(car["imageConfig"]["body"]["img"]): geometry(car) for car in catalogue()["cars"]}
 
 
 def band(c):
@@ -151,7 +155,7 @@ def main(root):
         front = front_panel(name, c)
         body = back + front
         write(root, G + name, svg(c["w"], c["h"], body, view))
-        mview = (-c["mw"] / 2, c["my"] - c["mh"] / 2, c["mw"], c["mh"])
+        mview = (c["mx"] - c["mw"] / 2, c["my"] - c["mh"] / 2, c["mw"], c["mh"])
         write(root, G + name + "Mask", svg(c["mw"], c["mh"], front, mview))
         if name == "sled":
             write(root, G + "sledFull", svg(c["w"], c["h"], body, view))

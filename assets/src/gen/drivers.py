@@ -4,7 +4,7 @@ panel) and the avatar of the selection cards and the podium (the whole figure). 
 drawn once in a 100 x 100 box and reused by both pictures."""
 import sys
 
-from _svg import INK, RED, ORANGE, YELLOW, GREEN, BLUE, PURPLE, PINK, WHITE, SKIN, GLASS, svg, write, outlined, circle, rrect, fmt
+from _svg import INK, RED, ORANGE, YELLOW, GREEN, PINK, WHITE, SKIN, svg, write, outlined, circle, rrect, fmt, catalogue, asset_name
 
 G = "Resource/Images/Game/"
 
@@ -87,21 +87,13 @@ def head(name):
     raise KeyError(name)
 
 
-COAT = {"cat": BLUE, "girl": PURPLE, "pizza": RED, "fireman": "#ffb020", "dino": GREEN, "alien": "#6a5acd",
-        "robot": "#b8c4d6", "santa": RED}
-
-# asset name: in-race size, avatar file and size
+# asset name: in-race size, avatar file and size, coat colour, in catalogue order
 DRIVERS = {
-    "cat": (62.5, 62.5, "avatarCat", 256, 320),
-    "girl": (50.5, 49.5, "avatarGirl", 256, 320),
-    "pizza": (620 / 9, 625 / 9, "avatarPizza", 256, 320),
-    "fireman": (42, 58.5, "avatarFirefighter", 256, 320),
-    "dino": (106.5, 62.5, "avatarDino", 305.1, 288),
-    "alien": (55.5, 54, "avatarAlien", 256, 320),
-    "robot": (66.5, 67, "avatarRobot", 180, 320),
-    "santa": (66, 60.5, "avatarSanta", 256, 320),
+    asset_name(d["img"]): (d["width"], d["height"], asset_name(d["selectScene"]["img"]),
+                           d["selectScene"]["width"], d["selectScene"]["height"], d["colours"]["coat"])
+    for d in catalogue()["drivers"]
 }
-
+COAT = {name: d[5] for name, d in DRIVERS.items()}
 
 def shoulders(name, width=100, y=86):
     c = COAT[name]
@@ -152,7 +144,7 @@ def avatar_svg(name, w, h):
 
 
 def main(root):
-    for name, (w, h, avatar, aw, ah) in DRIVERS.items():
+    for name, (w, h, avatar, aw, ah, _) in DRIVERS.items():
         write(root, G + name, driver_svg(name, w, h))
         write(root, G + avatar, avatar_svg(name, aw, ah))
 

@@ -129,12 +129,7 @@ void openPack(const Tile& t) {
 void addPackCars(const std::string& packId) {
     const json* s = dlcConfig::settingsFor(packId);
     if (!s) return;
-    if (auto d = s->find("drivers"); d != s->end() && d->is_array())
-        for (const auto& entry : *d)
-            if (auto driver = driverEntryFromJson(entry)) CarConfig.addDriver(*driver, packId);
-    if (auto c = s->find("cars"); c != s->end() && c->is_array())
-        for (const auto& entry : *c)
-            if (auto car = carEntryFromJson(entry)) CarConfig.addCar(*car, packId);
+    CarConfig.addEntries(*s, packId);
 }
 
 void startStep(const Tile& tile, std::optional<bool> rewardSkipped) {
