@@ -85,8 +85,11 @@ def main():
     ap.add_argument("game")
     ap.add_argument("resources")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
-    ap.add_argument("--cars", type=int, default=6)
+    ap.add_argument("--cars", type=int, help="the first N cars (default: every built-in car)")
     a = ap.parse_args()
+    if a.cars is None:
+        with open(os.path.join(a.resources, "Resource", "Config", "CarConfig.json"), encoding="utf-8") as f:
+            a.cars = len(json.load(f)["cars"])
     out_dir = os.path.join(a.resources, "Resource", "Levels", "ghostData")
     os.makedirs(out_dir, exist_ok=True)
     jobs = []
