@@ -1,5 +1,6 @@
 #include "Classes/Intro.hpp"
 
+#include "Classes/AudioChannels.hpp"
 #include "Classes/Translation.hpp"
 #include "Configs/ResourcePaths.hpp"
 #include "platform/anim/Easing.hpp"
@@ -46,7 +47,7 @@ IntroLook standardIntroLook(std::function<void()> gotoMenu) {
     look.loadSound = [sound](const std::string& file) { *sound = platform::audio().loadSound(file); };
     look.playSound = [sound, channel] {
         // With every channel from 2 up busy the splash stays silent rather than take the music's channel.
-        if (const int free = platform::audio().findFreeChannel(2))
+        if (const int free = platform::audio().findFreeChannel(channelNumber(Channel::Effects)))
             *channel = platform::audio().play(*sound, free);
     };
     look.stopSound = [sound, channel] {

@@ -240,9 +240,7 @@ class SceneHooks : public race::RaceHooks {
     }
     void cancelFlipTimers() override { platform::timers().cancel("flip"); }
     void celebrate(int bonus) override { r_.hud->celebrate(bonus, *r_.scene); }
-    void playCarSound() override {
-        race::playOnFreeChannel(r_.context.sounds.carSound, race::Channel::Effects);
-    }
+    void playCarSound() override { race::playOnFreeChannel(r_.context.sounds.carSound, Channel::Effects); }
     void save() override { UserData::save(); }
     void submitHighscore(const std::string& url) override {
         if (services().submitData)
@@ -338,7 +336,7 @@ void loadRaceSounds(Race& r) {
     r.context.sounds = race::loadSounds(*CarConfig.car(r.currentCar));
     r.context.carSounds = race::carSoundsFor(r.context);
     // The engine loop's pitch until the first race frame.
-    platform::audio().setPitch(race::channelNumber(race::Channel::Engine), 0);
+    platform::audio().setPitch(channelNumber(Channel::Engine), 0);
 }
 
 void makeWorld(Race& r) {

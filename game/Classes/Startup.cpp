@@ -1,6 +1,7 @@
 #include "Classes/Startup.hpp"
 
 #include "Classes/AdManagerNew.hpp"
+#include "Classes/AudioChannels.hpp"
 #include "Classes/Device.hpp"
 #include "Classes/GDPRManager.hpp"
 #include "Classes/Globals.hpp"
@@ -107,12 +108,12 @@ Hooks standardHooks(std::function<void()> runIntro) {
     h.setVolumes = [](double music, double sound) {
         LOGGER.debug("App", "Audio volumes: music", music, "sound", sound);
         auto& audio = platform::audio();
-        audio.setVolume(1, static_cast<float>(music));
-        for (int channel = 2; channel <= audio.numChannels(); ++channel)
+        audio.setVolume(channelNumber(Channel::Music), static_cast<float>(music));
+        for (int channel = channelNumber(Channel::Effects); channel <= audio.numChannels(); ++channel)
             audio.setVolume(channel, static_cast<float>(sound));
     };
-    h.pauseAllAudio = [] { platform::audio().pause(0); };
-    h.resumeAllAudio = [] { platform::audio().resume(0); };
+    h.pauseAllAudio = [] { platform::audio().pause(channelNumber(Channel::All)); };
+    h.resumeAllAudio = [] { platform::audio().resume(channelNumber(Channel::All)); };
     h.runIntro = std::move(runIntro);
     return h;
 }

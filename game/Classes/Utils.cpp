@@ -1,5 +1,6 @@
 #include "Classes/Utils.hpp"
 
+#include "Classes/AudioChannels.hpp"
 #include "Classes/GemCounter.hpp"
 #include "Classes/Globals.hpp"
 #include "Configs/CarConfig.hpp"
@@ -111,7 +112,8 @@ void updateGemCounter(bool playSound) {
     if (!v) return;
     if (auto sound = v->state.update(gems, playSound)) {
         auto& audio = platform::audio();
-        if (int channel = audio.findFreeChannel(5)) audio.play(audio.loadSound(*sound), channel);
+        if (int channel = audio.findFreeChannel(channelNumber(Channel::BlueGem)))
+            audio.play(audio.loadSound(*sound), channel);
     }
     if (!v->animation)
         v->animation = platform::timers().performWithDelay(GemCounterState::kStepMs, stepGemCounter, 0);

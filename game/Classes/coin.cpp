@@ -1,5 +1,6 @@
 #include "Classes/coin.hpp"
 
+#include "Classes/AudioChannels.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/Race/RaceContext.hpp"
 #include "Classes/Utils.hpp"
@@ -14,10 +15,10 @@ namespace game::coin {
 namespace {
 
 // The race's sound table; without one (a test, a race not set up) the file is loaded for this play.
-void play(const platform::Sound& given, const std::string& file, int fromChannel) {
+void play(const platform::Sound& given, const std::string& file, Channel from) {
     platform::Audio& audio = platform::audio();
     platform::Sound sound = given ? given : audio.loadSound("Resource/Sounds/" + file);
-    int channel = audio.findFreeChannel(fromChannel);
+    int channel = audio.findFreeChannel(channelNumber(from));
     if (channel > 0) audio.play(sound, channel);
 }
 
@@ -63,10 +64,10 @@ std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::
             else
                 platform::logWarning("Game",
                                      "red gem " + std::to_string(rec->gemID) + " has no progress slot");
-            play(sounds ? sounds->redcoin : platform::Sound{}, "redcoin.mp3", 6);
+            play(sounds ? sounds->redcoin : platform::Sound{}, "redcoin.mp3", Channel::RedGem);
             gems = UserData::addToCounter(gems, EngineConfig.bigGemValue);
         } else {
-            play(sounds ? sounds->coin : platform::Sound{}, "coin.mp3", 5);
+            play(sounds ? sounds->coin : platform::Sound{}, "coin.mp3", Channel::BlueGem);
             gems = UserData::addToCounter(gems, 1);
         }
         updateGemCounter(false);

@@ -1,5 +1,6 @@
 #include "Scenes/CarSelectScene.hpp"
 
+#include "Classes/AudioChannels.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/Translation.hpp"
 #include "Classes/Utils.hpp"
@@ -288,7 +289,7 @@ void CarSelectScene::buildCard(CarShop::Kind kind, int index, double cx, double 
 void CarSelectScene::click() {
     if (!click_) return;
     auto& audio = platform::audio();
-    if (int ch = audio.findFreeChannel(2)) audio.play(click_, ch);
+    if (int ch = audio.findFreeChannel(channelNumber(Channel::Effects))) audio.play(click_, ch);
 }
 
 void CarSelectScene::pressCard(const std::shared_ptr<Card>& card) {
@@ -397,7 +398,7 @@ bool CarSelectScene::dialogTouch(const platform::TouchEvent& e, const std::strin
         const auto previous = card->kind == CarShop::Kind::Driver ? driverCard_ : carCard_;
         auto& audio = platform::audio();
         if (CarShop::buy(card->kind, card->index)) {
-            if (int ch = audio.findFreeChannel(3))
+            if (int ch = audio.findFreeChannel(channelNumber(Channel::Surfaces)))
                 audio.play(audio.loadSound("Resource/Sounds/levelCompleted.mp3"), ch);
             if (previous) previous->plate->alpha = kFadedOutAlpha;
             card->isUnlocked = true;
@@ -426,7 +427,8 @@ void CarSelectScene::startRace() {
     click();
     if (const CarEntry* c = CarConfig.car(carIndex); c && !c->carSound.empty()) {
         auto& audio = platform::audio();
-        if (int ch = audio.findFreeChannel(3)) audio.play(audio.loadSound(paths::kSounds + c->carSound), ch);
+        if (int ch = audio.findFreeChannel(channelNumber(Channel::Surfaces)))
+            audio.play(audio.loadSound(paths::kSounds + c->carSound), ch);
     }
     nlohmann::json p{{"autodrive", false},
                      {"appID", params_.value("appID", nlohmann::json())},

@@ -1,5 +1,6 @@
 #include "Scenes/LeaderboardsScene.hpp"
 
+#include "Classes/AudioChannels.hpp"
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/Race/RaceReports.hpp"
@@ -46,7 +47,8 @@ void fitWidth(platform::TextObject& t, double width) {
 
 void playNavigation() {
     auto& audio = platform::audio();
-    audio.play(audio.loadSound(paths::kNavigationSound), audio.findFreeChannel(2));
+    audio.play(audio.loadSound(paths::kNavigationSound),
+               audio.findFreeChannel(channelNumber(Channel::Effects)));
 }
 
 double bestOf(const std::string& appID, int level) {

@@ -1,5 +1,6 @@
 #include "Scenes/LevelCompletedScene.hpp"
 
+#include "Classes/AudioChannels.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/LeaderboardDataHandler.hpp"
 #include "Classes/Race/RaceNumbers.hpp"
@@ -220,7 +221,7 @@ void LevelCompletedScene::show(const platform::SceneEvent& e) {
     }
     platform::sceneManager().removeHidden();
     auto& audio = platform::audio();
-    if (int ch = audio.findFreeChannel(2))
+    if (int ch = audio.findFreeChannel(channelNumber(Channel::Effects)))
         audio.play(audio.loadSound("Resource/Sounds/levelCompleted.mp3"), ch);
     for (std::size_t i = 0; i < pedestals_.size(); ++i) {
         const int place = static_cast<int>(i) + 1;
@@ -377,7 +378,8 @@ void LevelCompletedScene::leave(const std::string& which) {
             LOGGER.warning("Game", "Could not write the ghost file " + rel);
     }
     auto& audio = platform::audio();
-    if (int ch = audio.findFreeChannel(2)) audio.play(audio.loadSound(paths::kNavigationSound), ch);
+    if (int ch = audio.findFreeChannel(channelNumber(Channel::Effects)))
+        audio.play(audio.loadSound(paths::kNavigationSound), ch);
     platform::SceneOptions o;
     if (which == "home") {
         o.params = platform::SceneParams(nlohmann::json{{"isBundled", bundled_}, {"appID", appID_}});

@@ -1,5 +1,6 @@
 #include "Scenes/LevelScene.hpp"
 
+#include "Classes/AudioChannels.hpp"
 #include "Scenes/CarSelectScene.hpp"
 #include "Scenes/LevelCompletedScene.hpp"
 #include "Scenes/settingScene.hpp"
@@ -42,7 +43,7 @@ PackMusic& music() {
 void playMusic(const std::string& pack, platform::fs::BaseDir dir) {
     auto& m = music();
     auto& audio = platform::audio();
-    if (m.pack == pack && m.stream && audio.isBusy(1)) return;
+    if (m.pack == pack && m.stream && audio.isBusy(channelNumber(Channel::Music))) return;
     const std::string rel = "Resource/" + pack + "/Sounds/music1.mp3";
     std::string path = rel;
     if (dir != platform::fs::BaseDir::Resource) {
@@ -50,20 +51,20 @@ void playMusic(const std::string& pack, platform::fs::BaseDir dir) {
         if (!full) return;
         path = full->string();
     }
-    audio.stop(1);
+    audio.stop(channelNumber(Channel::Music));
     m.pack = pack;
     m.stream = audio.loadStream(path);
-    audio.play(m.stream, 1, -1);
+    audio.play(m.stream, channelNumber(Channel::Music), -1);
 }
 
 bool isBackKey(const platform::KeyEvent& k) {
     return k.phase == platform::KeyEvent::Phase::Down && (k.keyName == "back" || k.keyName == "deleteBack");
 }
 
-void playFrom(const platform::Sound& s, int from) {
+void playFrom(const platform::Sound& s, Channel from) {
     if (!s) return;
     auto& audio = platform::audio();
-    if (int ch = audio.findFreeChannel(from)) audio.play(s, ch);
+    if (int ch = audio.findFreeChannel(channelNumber(from))) audio.play(s, ch);
 }
 
 } // namespace
@@ -86,7 +87,7 @@ std::string LevelScene::musicPack() {
 }
 
 void LevelScene::stopMusic() {
-    platform::audio().stop(1);
+    platform::audio().stop(channelNumber(Channel::Music));
     music() = {};
 }
 
@@ -144,7 +145,7 @@ void LevelScene::create(const platform::SceneEvent& e) {
         return b;
     };
     back_ = corner("game_left.png", false, [this](platform::PushButton&) {
-        playFrom(navigationSound_, 2);
+        playFrom(navigationSound_, Channel::Effects);
         toMenu(true);
     });
     back_->name = "back";
@@ -251,7 +252,7 @@ void LevelScene::onTile(MenuItem& tile) {
     scrollPositionX = x;
     scrollPositionY = y;
     auto& audio = platform::audio();
-    audio.play(tile.lockLevel() ? blockedSound_ : navigationSound_, 2);
+    audio.play(tile.lockLevel() ? blockedSound_ : navigationSound_, channelNumber(Channel::Effects));
     if (tile.lockLevel()) return;
     std::string next = "Scenes.GameScene";
     auto entry =

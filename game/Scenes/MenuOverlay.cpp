@@ -1,5 +1,6 @@
 #include "Scenes/MenuOverlay.hpp"
 
+#include "Classes/AudioChannels.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/core/App.hpp"
 #include "platform/display/Display.hpp"
@@ -16,10 +17,11 @@ void MenuOverlay::create(const platform::SceneEvent& e) {
     if (e.extra && e.extra->has_value()) {
         if (auto* fn = std::any_cast<OnClose>(e.extra)) onClose_ = *fn;
     }
-    platform::audio().pause(5); // the engine loop
+    platform::audio().pause(channelNumber(Channel::Engine));
     // Coming back to the app resumes every channel; the engine stays quiet while the race is paused.
     own(platform::app().addSystemListener([](const platform::SystemEvent& s) {
-        if (s.type == platform::SystemEvent::Type::ApplicationResume) platform::audio().pause(5);
+        if (s.type == platform::SystemEvent::Type::ApplicationResume)
+            platform::audio().pause(channelNumber(Channel::Engine));
     }));
     const double w = platform::display().contentWidth(), h = platform::display().contentHeight();
     platform::Group& g = view();
@@ -61,7 +63,7 @@ void MenuOverlay::create(const platform::SceneEvent& e) {
                 const std::string chosen = action;
                 const OnClose onClose = onClose_;
                 platform::sceneManager().hideOverlay();
-                if (chosen == "resume") platform::audio().resume(5);
+                if (chosen == "resume") platform::audio().resume(channelNumber(Channel::Engine));
                 if (onClose) onClose(chosen);
             } else if (t.phase == platform::TouchEvent::Phase::Cancelled && input.focus(t.id) == self) {
                 input.setFocus(nullptr, t.id);

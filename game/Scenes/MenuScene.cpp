@@ -1,6 +1,7 @@
 #include "Scenes/MenuScene.hpp"
 
 #include "Classes/AdManagerNew.hpp"
+#include "Classes/AudioChannels.hpp"
 #include "Classes/Device.hpp"
 #include "Classes/GDPRManager.hpp"
 #include "Classes/Globals.hpp"
@@ -48,7 +49,7 @@ int& logLevelCounter() {
 
 void play(const platform::Sound& sound) {
     auto& audio = platform::audio();
-    if (int channel = audio.findFreeChannel(2)) audio.play(sound, channel);
+    if (int channel = audio.findFreeChannel(channelNumber(Channel::Effects))) audio.play(sound, channel);
 }
 
 // Only store pages and web addresses leave the app from the menu.
@@ -153,7 +154,7 @@ std::string MenuScene::linkFor(const json& entry, const std::string& market) {
 
 void MenuScene::create(const platform::SceneEvent&) {
     auto& audio = platform::audio();
-    if (musicSetting) audio.setVolume(1, 0.3f);
+    if (musicSetting) audio.setVolume(channelNumber(Channel::Music), 0.3f);
     blocked_ = audio.loadSound(paths::kNavigationBlockedSound);
     navigation_ = audio.loadSound(paths::kNavigationSound);
     auto& d = platform::display();

@@ -1,6 +1,7 @@
 #include "Scenes/MoreGamesScene.hpp"
 
 #include "Classes/AdManagerNew.hpp"
+#include "Classes/AudioChannels.hpp"
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/Translation.hpp"
@@ -325,7 +326,7 @@ bool MoreGamesScene::addApp(const json& id, int n, const std::string& header) {
 
 void MoreGamesScene::tapped(const Link& link) {
     auto& audio = platform::audio();
-    audio.play(navigation_, audio.findFreeChannel(2));
+    audio.play(navigation_, audio.findFreeChannel(channelNumber(Channel::Effects)));
     const std::string target = Market == "apple" ? link.appleid : link.package;
     if (!link.experiment.is_null() && PromoAnalytics)
         PromoAnalytics->event("Experiments", link.experiment.value("name", "") + " - " + target,
@@ -363,7 +364,9 @@ void MoreGamesScene::close(bool withSound) {
         if (callback) callback();
         return;
     }
-    if (withSound) platform::audio().play(navigation_, platform::audio().findFreeChannel(2));
+    if (withSound)
+        platform::audio().play(navigation_,
+                               platform::audio().findFreeChannel(channelNumber(Channel::Effects)));
     std::string previous = sm.getSceneName("previous");
     if (previous.empty() || previous == kSceneName) previous = "Scenes.MenuScene";
     sm.gotoScene(previous, {"fade", 50});

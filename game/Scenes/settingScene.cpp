@@ -1,5 +1,6 @@
 #include "Scenes/settingScene.hpp"
 
+#include "Classes/AudioChannels.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/Translation.hpp"
 #include "Classes/UserData.hpp"
@@ -50,13 +51,13 @@ std::shared_ptr<platform::TextObject> shadowedText(platform::Group* parent, cons
 
 void setMusic(bool on) {
     musicSetting = on;
-    platform::audio().setVolume(1, on ? 0.3f : 0.0f);
+    platform::audio().setVolume(channelNumber(Channel::Music), on ? 0.3f : 0.0f);
 }
 
 void setSound(bool on) {
     soundSetting = on;
     auto& audio = platform::audio();
-    for (int channel = 2; channel <= audio.numChannels(); ++channel)
+    for (int channel = channelNumber(Channel::Effects); channel <= audio.numChannels(); ++channel)
         audio.setVolume(channel, on ? 1.0f : 0.0f);
 }
 
@@ -284,7 +285,7 @@ void settingScene::openLog() {
 void settingScene::playClick() {
     auto& audio = platform::audio();
     // From channel 2 up only: the music's channel is never taken.
-    if (int ch = audio.findFreeChannel(2)) audio.play(click_, ch);
+    if (int ch = audio.findFreeChannel(channelNumber(Channel::Effects))) audio.play(click_, ch);
 }
 
 void settingScene::close() {

@@ -1,6 +1,7 @@
 #include "Widgets/AdPopup.hpp"
 
 #include "Classes/AdManagerNew.hpp"
+#include "Classes/AudioChannels.hpp"
 #include "Classes/GDPRManager.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/Translation.hpp"
@@ -169,7 +170,7 @@ void AdPopup::show(bool show) {
     auto& tr = platform::transitions();
     if (show) {
         if (sound_) {
-            audioChannel_ = platform::audio().findFreeChannel(2);
+            audioChannel_ = platform::audio().findFreeChannel(channelNumber(Channel::Effects));
             platform::PlayOptions o;
             o.channel = audioChannel_;
             o.onComplete = [weak](const platform::AudioCompletion& c) {

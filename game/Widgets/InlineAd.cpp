@@ -1,5 +1,6 @@
 #include "Widgets/InlineAd.hpp"
 
+#include "Classes/AudioChannels.hpp"
 #include "Classes/Globals.hpp"
 #include "Libs/GoogleAnalytics/GoogleAnalytics.hpp"
 #include "Promo/Classes/Utils.hpp"
@@ -176,7 +177,8 @@ std::shared_ptr<platform::Group> create(const Params& params) {
                     // Leaving the game always needs a grown-up, whatever the configuration says.
                     openParentLock([] { PromoUtils::openStoreLink(targetLink()); });
                 }
-                audio.play(audio.loadSound("Resource/Sounds/navigation.mp3"), audio.findFreeChannel(5));
+                audio.play(audio.loadSound("Resource/Sounds/navigation.mp3"),
+                           audio.findFreeChannel(channelNumber(Channel::Engine)));
             } else if (t.phase == platform::TouchEvent::Phase::Cancelled) {
                 input.setFocus(nullptr, t.id);
             }

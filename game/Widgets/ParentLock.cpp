@@ -1,5 +1,6 @@
 #include "Widgets/ParentLock.hpp"
 
+#include "Classes/AudioChannels.hpp"
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/Translation.hpp"
@@ -119,7 +120,8 @@ void ParentLock::hide(const platform::SceneEvent& e) {
 void openParentLock(std::function<void()> action) {
     parentLockCallback = std::move(action);
     auto& audio = platform::audio();
-    audio.play(audio.loadSound(paths::kNavigationBlockedSound), audio.findFreeChannel(2));
+    audio.play(audio.loadSound(paths::kNavigationBlockedSound),
+               audio.findFreeChannel(channelNumber(Channel::Effects)));
     platform::SceneOptions options;
     options.effect = "fade";
     options.time = kFadeMs;

@@ -1,5 +1,6 @@
 #pragma once
 // The race's sounds: loaded for the player's car at set-up, played on the race's audio channels.
+#include "Classes/AudioChannels.hpp"
 #include "Classes/Race/RaceContext.hpp"
 
 namespace game {
@@ -7,17 +8,6 @@ struct CarEntry;
 }
 
 namespace game::race {
-
-/// The race's audio channels: where a sound plays, or the first one searched for a free channel.
-enum class Channel : int {
-    Effects = 2,  ///< the car's own sound, the new-record fanfare (from here up)
-    Surfaces = 3, ///< mud, water and snow loops (from here up)
-    Engine = 5,   ///< the engine loop; blue gems from here up
-    Jump = 6,     ///< jumps and red gems from here up
-};
-constexpr int channelNumber(Channel c) {
-    return static_cast<int>(c);
-}
 
 /// The race's sounds for the player's car `entry`.
 SoundTable loadSounds(const CarEntry& entry);

@@ -1,6 +1,7 @@
 #include "Dynamic_Content/Classes/DlcView.hpp"
 
 #include "Classes/AdManagerNew.hpp"
+#include "Classes/AudioChannels.hpp"
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/Translation.hpp"
@@ -106,7 +107,7 @@ void setPackLevels(const std::string& packId) {
 void gotoLevelScene(const std::string& packId, std::optional<bool> isBundled) {
     setPackLevels(packId);
     if (state().bgMusic) {
-        platform::audio().stop(1);
+        platform::audio().stop(channelNumber(Channel::Music));
         state().bgMusic.reset();
     }
     json params = {{"appID", packId}, {"fromMenu", true}};
@@ -133,7 +134,7 @@ void addPackCars(const std::string& packId) {
 }
 
 void startStep(const Tile& tile, std::optional<bool> rewardSkipped) {
-    platform::audio().resume(1);
+    platform::audio().resume(channelNumber(Channel::Music));
     if (tile.source == "bundledLocked") {
         lastDownloadTime = nowSeconds();
         downloadedAppIDs.push_back({tile.packId, settingsLevelCount(tile.packId)});
@@ -162,7 +163,7 @@ void startStep(const Tile& tile, std::optional<bool> rewardSkipped) {
 }
 
 void adStep(const Tile& tile) {
-    platform::audio().pause(1);
+    platform::audio().pause(channelNumber(Channel::Music));
     platform::input().setFocus(nullptr);
     std::string label;
     const std::string packId = tile.packId;
@@ -188,7 +189,7 @@ void adStep(const Tile& tile) {
                      static_cast<long long>(since), "s ago)");
         if (session < 15 || since < 15) {
             toast(Translation::getString(98));
-            platform::audio().resume(1);
+            platform::audio().resume(channelNumber(Channel::Music));
             if (isSimulator() && ga) ga->event("PackAdTypeShown", "None - simulator", "", 1);
             return;
         }
