@@ -1,5 +1,7 @@
 // The packaged resources: every file the game asks for by name must be in the built tree, decode, and
 // come at the size the screens draw it at; a missing picture or sound is a bug, never a fallback.
+#include "Classes/com/fernhollow/LevelFormat.hpp"
+
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -44,16 +46,13 @@ nlohmann::json readJson(const fs::path& p) {
 
 const std::vector<std::string> kThemes = {"grass", "candy",    "castle",  "desert",
                                           "ice",   "mountain", "mushroom"};
-const std::vector<std::string> kThemeFiles = {"parallax.png",
-                                              "groundFill.png",
-                                              "groundTop.png",
-                                              "groundTopDecorSmall.png",
-                                              "groundTopDecorLarge.png",
-                                              "parallaxDecor.png",
-                                              "hill.png",
-                                              "ramp.png",
-                                              "groundFillDecor.png",
-                                              "boxEmpty.png"};
+// Every theme folder holds the backdrop, the ground fill and each tile the level loader reads per theme.
+std::vector<std::string> themeFiles() {
+    std::vector<std::string> files = {"parallax.png", "groundFill.png"};
+    for (const std::string& t : plankmap::themedTiles())
+        files.push_back(t);
+    return files;
+}
 
 // Pictures with the content size the game draws them at (0 = drawn at any size the caller picks).
 struct Picture {
@@ -141,7 +140,7 @@ std::vector<Picture> namedPictures() {
         {"Promo/Images/header.png", 1200, 90},
     };
     for (const auto& theme : kThemes) {
-        for (const auto& f : kThemeFiles) {
+        for (const auto& f : themeFiles()) {
             const std::string path = "Resource/Images/Tiles/Themes/" + theme + "/" + f;
             if (f == "groundFill.png")
                 p.push_back({path, 64, 64}); // repeats every 64 x 64 map pixels
@@ -203,14 +202,6 @@ TEST(ResourcesTest, PicturesHoldADrawing) {
 
 // Every tile image a bundled level names, after the theme remap the loader applies, and every fill texture.
 TEST(ResourcesTest, EveryPictureTheBundledLevelsNameExists) {
-    const std::set<std::string> remapped = {"parallaxDecor.png",
-                                            "groundTop.png",
-                                            "hill.png",
-                                            "ramp.png",
-                                            "groundTopDecorSmall.png",
-                                            "groundTopDecorLarge.png",
-                                            "groundFillDecor.png",
-                                            "boxEmpty.png"};
     int levels = 0;
     for (const char* pack : {"se.quorvel.trundlewop", "se.quorvel.trundlewop2"}) {
         for (const auto& entry : fs::directory_iterator(kRoot / "Resource" / pack / "Levels")) {
@@ -224,14 +215,9 @@ TEST(ResourcesTest, EveryPictureTheBundledLevelsNameExists) {
                 if (prop.value("name", "") == "theme") theme = prop.value("value", theme);
             for (const auto& ts : map.value("tilesets", nlohmann::json::array())) {
                 for (const auto& tile : ts.value("tiles", nlohmann::json::array())) {
-                    std::string image = tile.value("image", "");
-                    const std::string prefix = "../../Images/Tiles/";
-                    if (image.rfind(prefix, 0) == 0 && remapped.count(image.substr(prefix.size())))
-                        image = "Images/Tiles/Themes/" + theme + "/" + image.substr(prefix.size());
-                    else if (image.size() > 6)
-                        image = image.substr(6); // the editor's "../../" from the level folder
-                    else
-                        ADD_FAILURE() << "tile image path too short: " << image;
+                    const std::string stored = tile.value("image", "");
+                    const std::string image = plankmap::remapTilePath(stored, theme);
+                    if (image.empty()) ADD_FAILURE() << "tile image path too short: " << stored;
                     EXPECT_TRUE(fs::exists(kRoot / "Resource" / image)) << image;
                 }
             }
@@ -240,9 +226,7 @@ TEST(ResourcesTest, EveryPictureTheBundledLevelsNameExists) {
                     if (!obj.contains("properties") || !obj["properties"].is_array()) continue;
                     for (const auto& prop : obj["properties"]) {
                         if (prop.value("name", "") != "fill") continue;
-                        std::string fill = prop.value("value", "");
-                        if (theme == "candy" && (fill == "mudFill.png" || fill == "mudFillSolid.png"))
-                            fill = "Themes/candy/" + fill;
+                        const std::string fill = plankmap::fillImagePath(prop.value("value", ""), theme);
                         EXPECT_TRUE(fs::exists(kRoot / "Resource/Images/Tiles" / fill)) << fill;
                     }
                 }

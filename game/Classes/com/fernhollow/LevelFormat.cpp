@@ -82,22 +82,33 @@ std::optional<Rgba> parseColor(const json& value) {
     return Rgba{bytes[1] / 255.0, bytes[2] / 255.0, bytes[3] / 255.0, bytes[0] / 255.0};
 }
 
+const std::vector<std::string>& themedTiles() {
+    static const std::vector<std::string> themed = {"parallaxDecor.png",
+                                                    "groundTop.png",
+                                                    "hill.png",
+                                                    "ramp.png",
+                                                    "groundTopDecorSmall.png",
+                                                    "groundTopDecorLarge.png",
+                                                    "groundFillDecor.png",
+                                                    "boxEmpty.png"};
+    return themed;
+}
+
 std::string remapTilePath(const std::string& stored, const std::string& theme) {
-    static const char* themed[] = {"parallaxDecor.png",
-                                   "groundTop.png",
-                                   "hill.png",
-                                   "ramp.png",
-                                   "groundTopDecorSmall.png",
-                                   "groundTopDecorLarge.png",
-                                   "groundFillDecor.png",
-                                   "boxEmpty.png"};
     const std::string prefix = "../../Images/Tiles/";
     if (stored.rfind(prefix, 0) == 0) {
         std::string file = stored.substr(prefix.size());
-        for (const char* t : themed)
+        for (const std::string& t : themedTiles())
             if (file == t) return "Images/Tiles/Themes/" + theme + "/" + file;
     }
     return stored.size() > 6 ? stored.substr(6) : std::string();
+}
+
+std::string fillImagePath(const std::string& fill, const std::string& theme) {
+    if (fill.empty()) return "Themes/" + theme + "/groundFill.png";
+    if (theme == "candy" && (fill == "mudFill.png" || fill == "mudFillSolid.png"))
+        return "Themes/" + theme + "/" + fill;
+    return fill;
 }
 
 std::optional<std::string> resolveBelow(const std::string& dir, const std::string& path,

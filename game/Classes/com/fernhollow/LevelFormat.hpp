@@ -38,8 +38,14 @@ struct Rgba {
 /// "#AARRGGBB" (also "#RRGGBB", opaque) to a colour; nothing for any other form.
 std::optional<Rgba> parseColor(const nlohmann::json& value);
 
+/// The tile pictures each theme draws its own way: a level's "../../Images/Tiles/<file>" naming one of
+/// them is read from "Images/Tiles/Themes/<theme>/".
+const std::vector<std::string>& themedTiles();
 /// The image path of a tile object from an image collection, with the theme remap applied.
 std::string remapTilePath(const std::string& stored, const std::string& theme);
+/// A fill area's picture below "Images/Tiles/" for its "fill" property: the theme's ground fill when
+/// none is given, and the candy theme's own mud.
+std::string fillImagePath(const std::string& fill, const std::string& theme);
 /// Joins a level-supplied path below a folder ("Resource"), refusing one that is absolute or climbs out
 /// with ".."; the refusal is logged at WARNING under "Physics" with `what`.
 std::optional<std::string> resolveBelow(const std::string& dir, const std::string& path,

@@ -532,12 +532,7 @@ struct Builder {
         if (rec->has("fillColor") || (!closed && rec->has("strokeColor"))) {
             colours(*shape, *rec, closed); // a line is all stroke
         } else if (rec->type == "fillArea") {
-            std::string fill = rec->text("fill");
-            if (fill.empty())
-                fill = "Themes/" + theme + "/groundFill.png";
-            else if (theme == "candy" && (fill == "mudFill.png" || fill == "mudFillSolid.png"))
-                fill = "Themes/" + theme + "/" + fill;
-            auto full = below("Images/Tiles/" + fill, "fill");
+            auto full = below("Images/Tiles/" + fillImagePath(rec->text("fill"), theme), "fill");
             if (full && shape->setFillImage(*full, platform::BaseDir::Resource, true)) {
                 shape->fill.scaleX = shape->width() > 0 ? 64 / shape->width() : 1;
                 shape->fill.scaleY = shape->height() > 0 ? 64 / shape->height() : 1;
