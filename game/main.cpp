@@ -9,6 +9,7 @@
 #include "Scenes/LevelScene.hpp"
 #include "Scenes/MenuScene.hpp"
 #include "Scenes/MoreGamesScene.hpp"
+#include "Scenes/SceneNames.hpp"
 #include "Widgets/DeveloperCodeWindow.hpp"
 #include "Widgets/InlineAd.hpp"
 #include "Widgets/PageView.hpp"
@@ -59,7 +60,7 @@ bool setUp(const platform::Options& options) {
                                platform::SceneOptions fade;
                                fade.effect = "crossFade";
                                fade.time = 300;
-                               platform::sceneManager().gotoScene("Scenes.MenuScene", fade);
+                               platform::sceneManager().gotoScene(game::scenes::kMenuScene, fade);
                            }));
             return;
         }

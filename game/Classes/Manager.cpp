@@ -25,6 +25,7 @@
 #include "Configs/EngineConfig.hpp"
 #include "Dynamic_Content/Classes/PackCatalogue.hpp"
 #include "Libs/FirebaseAnalyticsWrapper.hpp"
+#include "Scenes/SceneNames.hpp"
 #include "Widgets/toastMessagingService.hpp"
 #include "config.hpp"
 #include "platform/anim/Timer.hpp"
@@ -175,7 +176,7 @@ void showPauseOverlay() {
     o.params = platform::SceneParams(params);
     o.extra =
         std::function<void(const std::string&)>([](const std::string& action) { onPauseClose(action); });
-    platform::sceneManager().showOverlay("Scenes.MenuOverlay", o);
+    platform::sceneManager().showOverlay(scenes::kMenuOverlay, o);
 }
 
 void handOver(const race::RaceResult& result) {
@@ -191,7 +192,7 @@ void handOver(const race::RaceResult& result) {
     o.effect = "fade";
     o.time = 500;
     o.params = platform::SceneParams(race::toJson(result));
-    platform::sceneManager().gotoScene("Scenes.LevelCompletedScene", o);
+    platform::sceneManager().gotoScene(scenes::kLevelCompletedScene, o);
 }
 
 void placeBackground(Race& r, double y, double textureOffset) {
@@ -623,11 +624,11 @@ void onPauseClose(const std::string& action) {
     } else if (action == "restart") {
         r->session->restart();
         ++restarts();
-        platform::sceneManager().gotoScene("Scenes.ReloadScene", o);
+        platform::sceneManager().gotoScene(scenes::kReloadScene, o);
     } else if (action == "quit") {
         r->session->quit();
         restarts() = 0;
-        platform::sceneManager().gotoScene("Scenes.LevelScene", o);
+        platform::sceneManager().gotoScene(scenes::kLevelScene, o);
     }
 }
 

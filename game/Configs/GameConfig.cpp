@@ -2,6 +2,7 @@
 
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
+#include "Scenes/SceneNames.hpp"
 
 #include <climits>
 #include <cmath>
@@ -28,7 +29,7 @@ void loadGameConfig() {
     }
     GameConfig.googleAnalyticsID = kGoogleAnalyticsId;
     for (int id = 1; id <= 8; ++id)
-        GameConfig.levels.push_back({id, "random", false, "Scenes.CarSelectScene"});
+        GameConfig.levels.push_back({id, "random", false, scenes::kCarSelectScene});
     packageName = "se.quorvel.brummo";
     appleID = "";
 }

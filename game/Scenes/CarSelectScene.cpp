@@ -8,6 +8,7 @@
 #include "Configs/CarPicture.hpp"
 #include "Configs/ResourcePaths.hpp"
 #include "Libs/FirebaseAnalyticsWrapper.hpp"
+#include "Scenes/SceneNames.hpp"
 #include "platform/anim/Transition.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/display/Filters.hpp"
@@ -435,7 +436,7 @@ void CarSelectScene::startRace() {
                      {"isBundled", params_.value("isBundled", nlohmann::json())}};
     platform::SceneOptions o;
     o.params = platform::SceneParams(p);
-    platform::sceneManager().gotoScene("Scenes.GameScene", o);
+    platform::sceneManager().gotoScene(scenes::kGameScene, o);
 }
 
 void CarSelectScene::leave() {
@@ -443,7 +444,7 @@ void CarSelectScene::leave() {
     leaving_ = true;
     platform::SceneOptions o;
     o.params = platform::SceneParams(params_);
-    platform::sceneManager().gotoScene("Scenes.LevelScene", o);
+    platform::sceneManager().gotoScene(scenes::kLevelScene, o);
 }
 
 void CarSelectScene::show(const platform::SceneEvent& e) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "Scenes/SceneNames.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/display/DisplayObject.hpp"
 #include "platform/scene/Scene.hpp"
@@ -35,7 +36,7 @@ bool buy(Kind kind, int index);
 /// shop's purchase dialog for locked ones, and the start button that enters the race.
 class CarSelectScene : public platform::Scene {
   public:
-    static constexpr const char* kSceneName = "Scenes.CarSelectScene";
+    static constexpr const char* kSceneName = scenes::kCarSelectScene;
     static constexpr double kFadedOutAlpha = 0.45;
     static constexpr double kCardWidth = 60;
     static constexpr double kBannerHeight = 44;

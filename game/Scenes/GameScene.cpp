@@ -8,6 +8,7 @@
 #include "Scenes/LevelCompletedScene.hpp"
 #include "Scenes/MenuOverlay.hpp"
 #include "Scenes/ReloadScene.hpp"
+#include "Scenes/SceneNames.hpp"
 #include "Widgets/toastMessagingService.hpp"
 #include "platform/anim/Timer.hpp"
 #include "platform/input/Input.hpp"
@@ -33,7 +34,7 @@ class LevelScenePlaceholder : public platform::Scene {
                 (k.keyName != "back" && k.keyName != "deleteBack"))
                 return false;
             auto& sm = platform::sceneManager();
-            if (sm.hasScene("Scenes.MenuScene")) sm.gotoScene("Scenes.MenuScene");
+            if (sm.hasScene(scenes::kMenuScene)) sm.gotoScene(scenes::kMenuScene);
             return true;
         }));
     }
@@ -64,7 +65,7 @@ void GameScene::show(const platform::SceneEvent& e) {
             if (auto t = toastMessagingService::createMessage(Translation::getString(20))) t->showDialogue();
             platform::SceneOptions o;
             o.params = platform::SceneParams(params);
-            platform::sceneManager().gotoScene("Scenes.LevelScene", o);
+            platform::sceneManager().gotoScene(scenes::kLevelScene, o);
         }));
         return;
     }
@@ -90,12 +91,12 @@ void registerRaceScenes() {
         return true;
     });
     auto& sm = platform::sceneManager();
-    sm.registerScene<GameScene>("Scenes.GameScene");
-    sm.registerScene<MenuOverlay>("Scenes.MenuOverlay");
-    sm.registerScene<ReloadScene>("Scenes.ReloadScene");
-    if (!sm.hasScene("Scenes.LevelCompletedScene"))
-        sm.registerScene<LevelCompletedScene>("Scenes.LevelCompletedScene");
-    if (!sm.hasScene("Scenes.LevelScene")) sm.registerScene<LevelScenePlaceholder>("Scenes.LevelScene");
+    sm.registerScene<GameScene>(scenes::kGameScene);
+    sm.registerScene<MenuOverlay>(scenes::kMenuOverlay);
+    sm.registerScene<ReloadScene>(scenes::kReloadScene);
+    if (!sm.hasScene(scenes::kLevelCompletedScene))
+        sm.registerScene<LevelCompletedScene>(scenes::kLevelCompletedScene);
+    if (!sm.hasScene(scenes::kLevelScene)) sm.registerScene<LevelScenePlaceholder>(scenes::kLevelScene);
 }
 
 } // namespace game

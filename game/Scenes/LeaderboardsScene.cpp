@@ -12,6 +12,7 @@
 #include "Configs/CoreConfig.hpp"
 #include "Configs/EngineConfig.hpp"
 #include "Configs/ResourcePaths.hpp"
+#include "Scenes/SceneNames.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/core/Clock.hpp"
 #include "platform/display/Display.hpp"
@@ -220,7 +221,7 @@ void LeaderboardsScene::create(const platform::SceneEvent& e) {
             o.effect = "crossFade";
             o.time = 300;
             o.params = json{{"appID", appID_}, {"isBundled", isBundled_}, {"fromMenu", false}};
-            platform::sceneManager().gotoScene("Scenes.CarSelectScene", o);
+            platform::sceneManager().gotoScene(scenes::kCarSelectScene, o);
         });
     driveButton_->name = "drive";
     setTabOutline(driveButton_, true);
@@ -262,7 +263,7 @@ void LeaderboardsScene::askOptIn() {
         if (auto* scene = sm.getScene(LeaderboardsScene::kSceneName)) {
             platform::SceneOptions o;
             o.params = scene->params();
-            sm.gotoScene("Scenes.LevelScene", o);
+            sm.gotoScene(scenes::kLevelScene, o);
         }
     });
 }
@@ -368,7 +369,7 @@ void LeaderboardsScene::goBack() {
     playNavigation();
     platform::SceneOptions o;
     o.params = params();
-    platform::sceneManager().gotoScene("Scenes.LevelScene", o);
+    platform::sceneManager().gotoScene(scenes::kLevelScene, o);
 }
 
 void LeaderboardsScene::showSpinner() {

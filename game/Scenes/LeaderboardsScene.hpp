@@ -1,5 +1,6 @@
 #pragma once
 #include "Classes/LeaderboardDataHandler.hpp"
+#include "Scenes/SceneNames.hpp"
 #include "platform/display/DisplayObject.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/scene/Scene.hpp"
@@ -24,7 +25,7 @@ BoardWindow boardWindow(const std::string& operation, const LeaderboardRows& row
 /// around the player.
 class LeaderboardsScene : public platform::Scene {
   public:
-    static constexpr const char* kSceneName = "Scenes.LeaderboardsScene";
+    static constexpr const char* kSceneName = scenes::kLeaderboardsScene;
     /// The shortest time between two re-sent best times of one visit.
     static constexpr double kResendIntervalMs = 10000;
 

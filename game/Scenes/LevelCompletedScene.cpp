@@ -9,6 +9,7 @@
 #include "Configs/CarConfig.hpp"
 #include "Configs/CarPicture.hpp"
 #include "Configs/ResourcePaths.hpp"
+#include "Scenes/SceneNames.hpp"
 #include "Widgets/LeaderboardsButton.hpp"
 #include "platform/anim/Transition.hpp"
 #include "platform/audio/Audio.hpp"
@@ -383,13 +384,13 @@ void LevelCompletedScene::leave(const std::string& which) {
     platform::SceneOptions o;
     if (which == "home") {
         o.params = platform::SceneParams(nlohmann::json{{"isBundled", bundled_}, {"appID", appID_}});
-        platform::sceneManager().gotoScene("Scenes.LevelScene", o);
+        platform::sceneManager().gotoScene(scenes::kLevelScene, o);
         return;
     }
     if (which == "next" && next_) levelId = *next_;
     o.params =
         platform::SceneParams(nlohmann::json{{"isBundled", bundled_}, {"appID", appID_}, {"id", levelId}});
-    platform::sceneManager().gotoScene("Scenes.CarSelectScene", o);
+    platform::sceneManager().gotoScene(scenes::kCarSelectScene, o);
 }
 
 void LevelCompletedScene::hide(const platform::SceneEvent& e) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "Configs/GameConfig.hpp"
+#include "Scenes/SceneNames.hpp"
 #include "platform/scene/Scene.hpp"
 
 #include <array>
@@ -19,7 +20,7 @@ namespace game {
 /// the level's theme, the player's place reward, the save-ghost option, and home, retry and next.
 class LevelCompletedScene : public platform::Scene {
   public:
-    static constexpr const char* kSceneName = "Scenes.LevelCompletedScene";
+    static constexpr const char* kSceneName = scenes::kLevelCompletedScene;
     static constexpr double kGroundHeight = 80;
     static constexpr double kPedestalWidth = 100;
     static constexpr std::array<double, 4> kPedestalHeights{54, 40, 30, 0};

@@ -3,6 +3,7 @@
 #include "Classes/AudioChannels.hpp"
 #include "Scenes/CarSelectScene.hpp"
 #include "Scenes/LevelCompletedScene.hpp"
+#include "Scenes/SceneNames.hpp"
 #include "Scenes/settingScene.hpp"
 
 #include "Classes/AdManagerNew.hpp"
@@ -157,7 +158,7 @@ void LevelScene::create(const platform::SceneEvent& e) {
                 o.effect = "fade";
                 o.time = 100;
                 o.params = platform::SceneParams(params);
-                platform::sceneManager().gotoScene("Scenes.settingScene", o);
+                platform::sceneManager().gotoScene(scenes::kSettingScene, o);
             });
         });
         cog_->name = "settings";
@@ -254,7 +255,7 @@ void LevelScene::onTile(MenuItem& tile) {
     auto& audio = platform::audio();
     audio.play(tile.lockLevel() ? blockedSound_ : navigationSound_, channelNumber(Channel::Effects));
     if (tile.lockLevel()) return;
-    std::string next = "Scenes.GameScene";
+    std::string next = scenes::kGameScene;
     auto entry =
         std::find_if(levels.begin(), levels.end(), [](const LevelEntry& l) { return l.id == levelId; });
     if (entry != levels.end() && entry->levelSelectedScene) next = *entry->levelSelectedScene;
@@ -270,7 +271,7 @@ void LevelScene::toMenu(bool withEffect) {
         o.effect = "fade";
         o.time = 100;
     }
-    platform::sceneManager().gotoScene("Scenes.MenuScene", o);
+    platform::sceneManager().gotoScene(scenes::kMenuScene, o);
 }
 
 void LevelScene::hide(const platform::SceneEvent& e) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "Scenes/SceneNames.hpp"
 #include "Widgets/PageView.hpp"
 #include "Widgets/RatingPopup.hpp"
 #include "platform/audio/Audio.hpp"
@@ -32,7 +33,7 @@ bool ratingPromptDue(const RatingFacts& facts);
 /// back arrow to the main menu and a settings cogwheel behind the parental gate.
 class LevelScene : public platform::Scene {
   public:
-    static constexpr const char* kSceneName = "Scenes.LevelScene";
+    static constexpr const char* kSceneName = scenes::kLevelScene;
     static constexpr double kButtonSize = 90;
     static constexpr double kPanelFirstMs = 1000;
     static constexpr double kPanelRetryMs = 6000;

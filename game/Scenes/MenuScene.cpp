@@ -13,6 +13,7 @@
 #include "Promo/PromoConfig.hpp"
 #include "Promo/PromoData.hpp"
 #include "Promo/PromoInfo.hpp"
+#include "Scenes/SceneNames.hpp"
 #include "Widgets/AdPopup.hpp"
 #include "Widgets/ParentLock.hpp"
 #include "Widgets/toastMessagingService.hpp"
@@ -205,7 +206,7 @@ void MenuScene::create(const platform::SceneEvent&) {
                 platform::SceneOptions o;
                 o.effect = "fade";
                 o.time = 100;
-                platform::sceneManager().gotoScene("Scenes.settingScene", o);
+                platform::sceneManager().gotoScene(scenes::kSettingScene, o);
             });
             return true;
         };
@@ -242,7 +243,7 @@ void MenuScene::create(const platform::SceneEvent&) {
             o.effect = "fade";
             o.time = 400;
             o.isModal = true;
-            platform::sceneManager().showOverlay("Widgets.DeveloperCodeWindow", o);
+            platform::sceneManager().showOverlay(scenes::kDeveloperCodeWindow, o);
         });
         return true;
     };
@@ -360,7 +361,7 @@ void MenuScene::releaseIcon() {
         o.effect = "fromBottom";
         o.time = fadeTime;
         o.keepHidden = true;
-        platform::sceneManager().gotoScene("Scenes.MoreGamesScene", o);
+        platform::sceneManager().gotoScene(scenes::kMoreGamesScene, o);
         return;
     }
     if (promoLink_.empty()) return;
@@ -433,10 +434,10 @@ void MenuScene::destroy(const platform::SceneEvent&) {
 void registerMenuScenes() {
     auto& sm = platform::sceneManager();
     sm.registerScene<MenuScene>(MenuScene::kSceneName);
-    if (!sm.hasScene("Scenes.settingScene")) sm.registerScene<StandInScreen>("Scenes.settingScene");
-    if (!sm.hasScene("Scenes.MoreGamesScene")) sm.registerScene<StandInScreen>("Scenes.MoreGamesScene");
-    if (!sm.hasScene("Widgets.DeveloperCodeWindow"))
-        sm.registerScene<StandInOverlay>("Widgets.DeveloperCodeWindow");
+    if (!sm.hasScene(scenes::kSettingScene)) sm.registerScene<StandInScreen>(scenes::kSettingScene);
+    if (!sm.hasScene(scenes::kMoreGamesScene)) sm.registerScene<StandInScreen>(scenes::kMoreGamesScene);
+    if (!sm.hasScene(scenes::kDeveloperCodeWindow))
+        sm.registerScene<StandInOverlay>(scenes::kDeveloperCodeWindow);
 }
 
 } // namespace game

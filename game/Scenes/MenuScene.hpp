@@ -2,6 +2,7 @@
 // The main menu: the pack grid, the promoted app in the bottom-right corner, the settings cogwheel
 // behind the parental gate, the consent prompt when consent is missing, and two hidden developer
 // controls. The back key pressed twice within three seconds leaves the app.
+#include "Scenes/SceneNames.hpp"
 #include "platform/anim/Transition.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/core/Listeners.hpp"
@@ -18,7 +19,7 @@ namespace game {
 
 class MenuScene : public platform::Scene {
   public:
-    static constexpr const char* kSceneName = "Scenes.MenuScene";
+    static constexpr const char* kSceneName = scenes::kMenuScene;
     static constexpr double kBackPressWindowMs = 3000;
 
     void create(const platform::SceneEvent& e) override;

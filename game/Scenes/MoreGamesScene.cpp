@@ -12,6 +12,7 @@
 #include "Promo/PromoConfig.hpp"
 #include "Promo/PromoInfo.hpp"
 #include "Promo/PromoLoader.hpp"
+#include "Scenes/SceneNames.hpp"
 #include "Widgets/ParentLock.hpp"
 #include "platform/anim/Easing.hpp"
 #include "platform/display/Display.hpp"
@@ -368,7 +369,7 @@ void MoreGamesScene::close(bool withSound) {
         platform::audio().play(navigation_,
                                platform::audio().findFreeChannel(channelNumber(Channel::Effects)));
     std::string previous = sm.getSceneName("previous");
-    if (previous.empty() || previous == kSceneName) previous = "Scenes.MenuScene";
+    if (previous.empty() || previous == kSceneName) previous = scenes::kMenuScene;
     sm.gotoScene(previous, {"fade", 50});
 }
 

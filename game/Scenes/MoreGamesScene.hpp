@@ -2,6 +2,7 @@
 // The maker's other apps as a scrolling grid of icons with their names, leading (behind the parental
 // gate) to an app's store page. Also the house interstitial: shown as an overlay whose close runs the
 // callback it was given (`extra`: a std::function<void()>).
+#include "Scenes/SceneNames.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/ui/ScrollView.hpp"
@@ -20,7 +21,7 @@ bool moreGamesFilteredOut(const nlohmann::json& entry, const std::string& market
 
 class MoreGamesScene : public platform::Scene {
   public:
-    static constexpr const char* kSceneName = "Scenes.MoreGamesScene";
+    static constexpr const char* kSceneName = scenes::kMoreGamesScene;
     static constexpr double kDragSlop = 10;
 
     void create(const platform::SceneEvent& e) override;

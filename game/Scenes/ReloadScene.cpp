@@ -1,5 +1,6 @@
 #include "Scenes/ReloadScene.hpp"
 
+#include "Scenes/SceneNames.hpp"
 #include "platform/scene/SceneManager.hpp"
 
 namespace game {
@@ -10,7 +11,7 @@ void ReloadScene::show(const platform::SceneEvent& e) {
     sm.removeHidden(); // the old race scene among them
     platform::SceneOptions o;
     o.params = *e.params;
-    sm.gotoScene("Scenes.GameScene", o);
+    sm.gotoScene(scenes::kGameScene, o);
 }
 
 } // namespace game

@@ -7,6 +7,7 @@
 #include "Configs/EngineConfig.hpp"
 #include "Configs/ResourcePaths.hpp"
 #include "Configs/SettingsStyleConfig.hpp"
+#include "Scenes/SceneNames.hpp"
 #include "Widgets/RatingPopup.hpp"
 #include "platform/anim/Transition.hpp"
 #include "platform/display/Display.hpp"
@@ -295,7 +296,7 @@ void settingScene::close() {
     nlohmann::json handed = params().json().is_object() ? params().json() : nlohmann::json::object();
     handed["fromMenu"] = false;
     std::string back = platform::sceneManager().getSceneName("previous");
-    if (back.empty() || back == kSceneName) back = "Scenes.MenuScene";
+    if (back.empty() || back == kSceneName) back = scenes::kMenuScene;
     platform::SceneOptions o;
     o.effect = "fade";
     o.time = kFadeMs;

@@ -1,4 +1,5 @@
 #pragma once
+#include "Scenes/SceneNames.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/core/Listeners.hpp"
 #include "platform/display/Image.hpp"
@@ -18,7 +19,7 @@ namespace game {
 /// returns to the opener with its params (`fromMenu` false) and saves the state.
 class settingScene : public platform::Scene {
   public:
-    static constexpr const char* kSceneName = "Scenes.settingScene";
+    static constexpr const char* kSceneName = scenes::kSettingScene;
     /// The tag of this window's own transitions; hiding cancels these and no others.
     static constexpr const char* kTransitionTag = "settingScene";
     static constexpr double kFadeMs = 100;

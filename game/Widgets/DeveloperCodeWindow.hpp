@@ -1,4 +1,5 @@
 #pragma once
+#include "Scenes/SceneNames.hpp"
 #include "platform/core/Listeners.hpp"
 #include "platform/scene/Scene.hpp"
 #include "platform/ui/TextField.hpp"
@@ -11,7 +12,7 @@ namespace game {
 /// leaderboard identity.
 class DeveloperCodeWindow : public platform::Scene {
   public:
-    static constexpr const char* kSceneName = "Widgets.DeveloperCodeWindow";
+    static constexpr const char* kSceneName = scenes::kDeveloperCodeWindow;
     static constexpr std::size_t kMaxCodeLength = 6;
     static constexpr double kFadeMs = 400;
 

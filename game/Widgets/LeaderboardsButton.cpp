@@ -3,6 +3,7 @@
 #include "Classes/Globals.hpp"
 #include "Classes/Translation.hpp"
 #include "Configs/ResourcePaths.hpp"
+#include "Scenes/SceneNames.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/display/Text.hpp"
@@ -42,7 +43,7 @@ void create(platform::Group* parent, double x, double y, const nlohmann::json& s
             platform::SceneOptions o;
             o.time = 250;
             o.params = params;
-            platform::sceneManager().gotoScene("Scenes.LeaderboardsScene", o);
+            platform::sceneManager().gotoScene(scenes::kLeaderboardsScene, o);
         } else if (t.phase == platform::TouchEvent::Phase::Cancelled) {
             input.setFocus(nullptr, t.id);
         }

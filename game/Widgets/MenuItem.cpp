@@ -2,6 +2,7 @@
 
 #include "Classes/Globals.hpp"
 #include "Classes/Utils.hpp"
+#include "Scenes/SceneNames.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/display/Text.hpp"
@@ -28,7 +29,7 @@ void openLeaderboards(const std::string& appID, int level, bool bundled) {
     o.time = 250;
     o.params =
         platform::SceneParams(nlohmann::json{{"appID", appID}, {"openLevel", level}, {"isBundled", bundled}});
-    platform::sceneManager().gotoScene("Scenes.LeaderboardsScene", o);
+    platform::sceneManager().gotoScene(scenes::kLeaderboardsScene, o);
 }
 
 } // namespace

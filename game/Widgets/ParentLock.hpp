@@ -1,4 +1,5 @@
 #pragma once
+#include "Scenes/SceneNames.hpp"
 #include "Widgets/ParentGate.hpp"
 #include "platform/core/Listeners.hpp"
 #include "platform/display/Text.hpp"
@@ -14,7 +15,7 @@ namespace game {
 /// the gate has closed.
 class ParentLock : public platform::Scene {
   public:
-    static constexpr const char* kSceneName = "Widgets.ParentLock";
+    static constexpr const char* kSceneName = scenes::kParentLock;
 
     void create(const platform::SceneEvent& e) override;
     void show(const platform::SceneEvent& e) override;

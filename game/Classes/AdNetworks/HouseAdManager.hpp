@@ -1,12 +1,13 @@
 #pragma once
 // The house ad: the app's own more-games screen shown as an interstitial; no SDK, always ready.
 #include "Classes/AdNetworks/AdNetworkAdapter.hpp"
+#include "Scenes/SceneNames.hpp"
 
 namespace game {
 
 class HouseAdManager : public AdNetworkAdapter {
   public:
-    static constexpr const char* kSceneName = "Scenes.MoreGamesScene";
+    static constexpr const char* kSceneName = scenes::kMoreGamesScene;
     /// The close callback the more-games screen receives in its options' `extra`.
     using SceneCallback = std::function<void()>;
 

@@ -12,6 +12,7 @@
 #include "Dynamic_Content/Resource/Config/DlcConfig.hpp"
 #include "Libs/GoogleAnalytics/GoogleAnalytics.hpp"
 #include "Promo/PromoConfig.hpp"
+#include "Scenes/SceneNames.hpp"
 #include "Widgets/InlineAd.hpp"
 #include "Widgets/toastMessagingService.hpp"
 #include "platform/core/Clock.hpp"
@@ -99,7 +100,7 @@ void setPackLevels(const std::string& packId) {
     if (const DownloadedPack* r = recordOf(packId)) {
         std::vector<LevelEntry> list;
         for (int i = 1; i <= r->levelCount; ++i)
-            list.push_back({i, "random", false, std::string("Scenes.CarSelectScene")});
+            list.push_back({i, "random", false, std::string(scenes::kCarSelectScene)});
         levels = std::move(list);
     }
 }
@@ -116,7 +117,7 @@ void gotoLevelScene(const std::string& packId, std::optional<bool> isBundled) {
     o.effect = "fade";
     o.time = 100;
     o.params = platform::SceneParams(params);
-    platform::sceneManager().gotoScene("Scenes.LevelScene", o);
+    platform::sceneManager().gotoScene(scenes::kLevelScene, o);
 }
 
 void openPack(const Tile& t) {

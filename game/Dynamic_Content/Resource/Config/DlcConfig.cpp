@@ -1,4 +1,5 @@
 #include "Dynamic_Content/Resource/Config/DlcConfig.hpp"
+#include "Scenes/SceneNames.hpp"
 
 namespace game::dlcConfig {
 
@@ -12,7 +13,7 @@ json eightLevels() {
         list.push_back({{"id", i},
                         {"winParticle", "random"},
                         {"lockLevel", false},
-                        {"levelSelectedScene", "Scenes.CarSelectScene"}});
+                        {"levelSelectedScene", scenes::kCarSelectScene}});
     return list;
 }
 
