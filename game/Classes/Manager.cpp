@@ -317,9 +317,9 @@ std::optional<json> readLevel(const std::string& path, bool bundled) {
 
 bool readParams(Race& r, const CreateParams& params) {
     r.sceneParams = params.sceneParams ? *params.sceneParams : json::object();
-    r.appId = textParam(r.sceneParams, "appID");
-    r.isBundled = flagParam(r.sceneParams, "isBundled");
-    r.autodrive = EngineConfig.autodrive || flagParam(r.sceneParams, "autodrive");
+    r.appId = textParam(r.sceneParams, scenes::kParamAppID);
+    r.isBundled = flagParam(r.sceneParams, scenes::kParamIsBundled);
+    r.autodrive = EngineConfig.autodrive || flagParam(r.sceneParams, scenes::kParamAutodrive);
     r.currentMap = levelId;
     r.currentCar = carIndex > 0 ? carIndex : 1;
     r.currentDriver = driverIndex > 0 ? driverIndex : 1;

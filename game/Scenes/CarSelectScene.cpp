@@ -1,6 +1,7 @@
 #include "Scenes/CarSelectScene.hpp"
 
 #include "Classes/AudioChannels.hpp"
+#include "Classes/BackKey.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/Translation.hpp"
 #include "Classes/Utils.hpp"
@@ -79,7 +80,7 @@ namespace {
 constexpr double kFadeIn = 400;
 
 bool isBackKey(const platform::KeyEvent& k) {
-    return k.phase == platform::KeyEvent::Phase::Down && (k.keyName == "back" || k.keyName == "deleteBack");
+    return k.phase == platform::KeyEvent::Phase::Down && isBackKeyName(k.keyName);
 }
 
 std::shared_ptr<platform::TextObject> label(platform::Group* g, const std::string& text, double x, double y,
@@ -127,8 +128,8 @@ void CarSelectScene::create(const platform::SceneEvent& e) {
     const auto insets = d.safeAreaInsets();
     platform::Group* v = &view();
 
-    const std::string appID = params_.value("appID", std::string());
-    const bool bundled = params_.value("isBundled", false) == true;
+    const std::string appID = params_.value(scenes::kParamAppID, std::string());
+    const bool bundled = params_.value(scenes::kParamIsBundled, false) == true;
     {
         auto bg = platform::newImageRect(v, "Resource/" + appID + "/Backgrounds/floor_levelscene.jpg", w, h,
                                          bundled ? platform::fs::BaseDir::Resource
@@ -431,9 +432,9 @@ void CarSelectScene::startRace() {
         if (int ch = audio.findFreeChannel(channelNumber(Channel::Surfaces)))
             audio.play(audio.loadSound(paths::kSounds + c->carSound), ch);
     }
-    nlohmann::json p{{"autodrive", false},
-                     {"appID", params_.value("appID", nlohmann::json())},
-                     {"isBundled", params_.value("isBundled", nlohmann::json())}};
+    nlohmann::json p{{scenes::kParamAutodrive, false},
+                     {scenes::kParamAppID, params_.value(scenes::kParamAppID, nlohmann::json())},
+                     {scenes::kParamIsBundled, params_.value(scenes::kParamIsBundled, nlohmann::json())}};
     platform::SceneOptions o;
     o.params = platform::SceneParams(p);
     platform::sceneManager().gotoScene(scenes::kGameScene, o);

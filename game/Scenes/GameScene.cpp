@@ -1,5 +1,6 @@
 #include "Scenes/GameScene.hpp"
 
+#include "Classes/BackKey.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/Manager.hpp"
 #include "Classes/Race/PlankMapRace.hpp"
@@ -30,9 +31,7 @@ class LevelScenePlaceholder : public platform::Scene {
             return;
         }
         own(platform::input().addKeyListener([](const platform::KeyEvent& k) {
-            if (k.phase != platform::KeyEvent::Phase::Down ||
-                (k.keyName != "back" && k.keyName != "deleteBack"))
-                return false;
+            if (k.phase != platform::KeyEvent::Phase::Down || !isBackKeyName(k.keyName)) return false;
             auto& sm = platform::sceneManager();
             if (sm.hasScene(scenes::kMenuScene)) sm.gotoScene(scenes::kMenuScene);
             return true;
@@ -72,8 +71,7 @@ void GameScene::show(const platform::SceneEvent& e) {
     Manager::onEnterScene(*race_);
     // The back key never leaves the race, not even from the pause overlay.
     keys_ = platform::input().addKeyListener([](const platform::KeyEvent& k) {
-        return k.phase == platform::KeyEvent::Phase::Down &&
-               (k.keyName == "back" || k.keyName == "deleteBack");
+        return k.phase == platform::KeyEvent::Phase::Down && isBackKeyName(k.keyName);
     });
 }
 

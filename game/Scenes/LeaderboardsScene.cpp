@@ -1,6 +1,7 @@
 #include "Scenes/LeaderboardsScene.hpp"
 
 #include "Classes/AudioChannels.hpp"
+#include "Classes/BackKey.hpp"
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/Race/RaceReports.hpp"
@@ -118,8 +119,11 @@ BoardWindow boardWindow(const std::string& operation, const LeaderboardRows& row
 
 void LeaderboardsScene::create(const platform::SceneEvent& e) {
     const json& p = e.json();
-    appID_ = p.contains("appID") && p["appID"].is_string() ? p["appID"].get<std::string>() : "";
-    isBundled_ = !p.contains("isBundled") || !p["isBundled"].is_boolean() || p["isBundled"].get<bool>();
+    appID_ = p.contains(scenes::kParamAppID) && p[scenes::kParamAppID].is_string()
+                 ? p[scenes::kParamAppID].get<std::string>()
+                 : "";
+    isBundled_ = !p.contains(scenes::kParamIsBundled) || !p[scenes::kParamIsBundled].is_boolean() ||
+                 p[scenes::kParamIsBundled].get<bool>();
     packNumber_ = LDH::packNumber(appID_);
     CarConfig.createReverseIndices();
     levelCount_ = 0;
@@ -220,7 +224,9 @@ void LeaderboardsScene::create(const platform::SceneEvent& e) {
             platform::SceneOptions o;
             o.effect = "crossFade";
             o.time = 300;
-            o.params = json{{"appID", appID_}, {"isBundled", isBundled_}, {"fromMenu", false}};
+            o.params = json{{scenes::kParamAppID, appID_},
+                            {scenes::kParamIsBundled, isBundled_},
+                            {scenes::kParamFromMenu, false}};
             platform::sceneManager().gotoScene(scenes::kCarSelectScene, o);
         });
     driveButton_->name = "drive";
@@ -277,13 +283,13 @@ void LeaderboardsScene::show(const platform::SceneEvent& e) {
     LDH::init({[this](const std::string& s) { onState(s); },
                [this] { LDH::getData(tab_, appID_, activeLevel_, true); }});
     const json& p = e.json();
-    if (p.contains("openLevel") && p["openLevel"].is_number_integer()) {
-        const int level = p["openLevel"].get<int>();
+    if (p.contains(scenes::kParamOpenLevel) && p[scenes::kParamOpenLevel].is_number_integer()) {
+        const int level = p[scenes::kParamOpenLevel].get<int>();
         if (level >= 1 && level <= levelCount_) pickLevel(level);
     }
     if (device().platform == "android") {
         backKey_ = platform::input().addKeyListener([this](const platform::KeyEvent& k) {
-            if (k.keyName != "back" || k.phase != platform::KeyEvent::Phase::Down) return false;
+            if (k.keyName != kBackKey || k.phase != platform::KeyEvent::Phase::Down) return false;
             if (!buttonsEnabled_) return false;
             goBack();
             return true;

@@ -1,6 +1,7 @@
 #include "Scenes/LevelCompletedScene.hpp"
 
 #include "Classes/AudioChannels.hpp"
+#include "Classes/BackKey.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/LeaderboardDataHandler.hpp"
 #include "Classes/Race/RaceNumbers.hpp"
@@ -102,7 +103,7 @@ void LevelCompletedScene::create(const platform::SceneEvent& e) {
     if (e.params && e.json().is_object()) result_ = e.json();
     const nlohmann::json& r = result_;
     appID_ = r.value("appId", std::string());
-    bundled_ = r.value("isBundled", false) == true;
+    bundled_ = r.value(scenes::kParamIsBundled, false) == true;
     theme_ = r.value("theme", std::string("grass"));
     if (!isSafeName(theme_)) theme_ = "grass";
 
@@ -239,8 +240,7 @@ void LevelCompletedScene::show(const platform::SceneEvent& e) {
                                             [this](const platform::TimerEvent&) { showPanel(); }));
     // No way out before the panel, and none through the back key afterwards either.
     own(platform::input().addKeyListener([](const platform::KeyEvent& k) {
-        return k.phase == platform::KeyEvent::Phase::Down &&
-               (k.keyName == "back" || k.keyName == "deleteBack");
+        return k.phase == platform::KeyEvent::Phase::Down && isBackKeyName(k.keyName);
     }));
 }
 
@@ -360,7 +360,9 @@ void LevelCompletedScene::showPanel() {
     // A pack the score service does not know has no board to lead to.
     if (carLeaderboardsEnabled && db_idV2 > 0 && LeaderboardDataHandler::packNumber(appID_))
         LeaderboardsButton::create(v, cx, h - 30,
-                                   {{"appID", appID_}, {"isBundled", bundled_}, {"openLevel", levelId}});
+                                   {{scenes::kParamAppID, appID_},
+                                    {scenes::kParamIsBundled, bundled_},
+                                    {scenes::kParamOpenLevel, levelId}});
 }
 
 std::shared_ptr<platform::DisplayObject> LevelCompletedScene::button(const std::string& name) const {
@@ -383,13 +385,14 @@ void LevelCompletedScene::leave(const std::string& which) {
         audio.play(audio.loadSound(paths::kNavigationSound), ch);
     platform::SceneOptions o;
     if (which == "home") {
-        o.params = platform::SceneParams(nlohmann::json{{"isBundled", bundled_}, {"appID", appID_}});
+        o.params = platform::SceneParams(
+            nlohmann::json{{scenes::kParamIsBundled, bundled_}, {scenes::kParamAppID, appID_}});
         platform::sceneManager().gotoScene(scenes::kLevelScene, o);
         return;
     }
     if (which == "next" && next_) levelId = *next_;
-    o.params =
-        platform::SceneParams(nlohmann::json{{"isBundled", bundled_}, {"appID", appID_}, {"id", levelId}});
+    o.params = platform::SceneParams(
+        nlohmann::json{{scenes::kParamIsBundled, bundled_}, {scenes::kParamAppID, appID_}, {"id", levelId}});
     platform::sceneManager().gotoScene(scenes::kCarSelectScene, o);
 }
 

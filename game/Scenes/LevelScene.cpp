@@ -1,6 +1,7 @@
 #include "Scenes/LevelScene.hpp"
 
 #include "Classes/AudioChannels.hpp"
+#include "Classes/BackKey.hpp"
 #include "Scenes/CarSelectScene.hpp"
 #include "Scenes/LevelCompletedScene.hpp"
 #include "Scenes/SceneNames.hpp"
@@ -59,7 +60,7 @@ void playMusic(const std::string& pack, platform::fs::BaseDir dir) {
 }
 
 bool isBackKey(const platform::KeyEvent& k) {
-    return k.phase == platform::KeyEvent::Phase::Down && (k.keyName == "back" || k.keyName == "deleteBack");
+    return k.phase == platform::KeyEvent::Phase::Down && isBackKeyName(k.keyName);
 }
 
 void playFrom(const platform::Sound& s, Channel from) {
@@ -98,9 +99,9 @@ void LevelScene::create(const platform::SceneEvent& e) {
     gateSound_ = audio.loadSound(paths::kNavigationBlockedSound);
 
     std::vector<LevelEntry> list = levels;
-    const auto& app = params_.contains("appID") ? params_["appID"] : nlohmann::json();
+    const auto& app = params_.contains(scenes::kParamAppID) ? params_[scenes::kParamAppID] : nlohmann::json();
     appID_ = app.is_string() ? app.get<std::string>() : app.is_null() ? std::string() : app.dump();
-    const bool bundled = params_.value("isBundled", false) == true;
+    const bool bundled = params_.value(scenes::kParamIsBundled, false) == true;
     const auto dir = bundled ? platform::fs::BaseDir::Resource : platform::fs::BaseDir::Documents;
     if (isSafeName(appID_)) {
         playMusic(appID_, dir);
@@ -123,7 +124,7 @@ void LevelScene::create(const platform::SceneEvent& e) {
     rp.levelSceneAdConfig = adConfig;
     row_.create(rp);
     row_.setContentPosition(scrollPositionX, scrollPositionY);
-    if (params_.value("fromMenu", false) == true && EngineConfig.runScrollPreview) {
+    if (params_.value(scenes::kParamFromMenu, false) == true && EngineConfig.runScrollPreview) {
         row_.prepareForPreview();
     } else if (EngineConfig.scrollToLastLevel) {
         row_.scrollToLevel();
@@ -187,7 +188,7 @@ void LevelScene::show(const platform::SceneEvent& e) {
         toMenu(false);
         return true;
     }));
-    if (params_.value("fromMenu", false) == true && EngineConfig.runScrollPreview) {
+    if (params_.value(scenes::kParamFromMenu, false) == true && EngineConfig.runScrollPreview) {
         row_.runPreview([this] { endIntro(); });
     } else {
         RatingFacts f;

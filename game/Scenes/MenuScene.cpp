@@ -2,6 +2,7 @@
 
 #include "Classes/AdManagerNew.hpp"
 #include "Classes/AudioChannels.hpp"
+#include "Classes/BackKey.hpp"
 #include "Classes/Device.hpp"
 #include "Classes/GDPRManager.hpp"
 #include "Classes/Globals.hpp"
@@ -100,9 +101,7 @@ class StandInScreen : public platform::Scene {
         if (e.phase != platform::SceneEvent::Phase::Did) return;
         LOGGER.log("App", "Stand-in screen " + name(), e.json());
         own(platform::input().addKeyListener([this](const platform::KeyEvent& k) {
-            if (k.phase != platform::KeyEvent::Phase::Down ||
-                (k.keyName != "back" && k.keyName != "deleteBack"))
-                return false;
+            if (k.phase != platform::KeyEvent::Phase::Down || !isBackKeyName(k.keyName)) return false;
             leave();
             return true;
         }));
@@ -402,8 +401,7 @@ void MenuScene::show(const platform::SceneEvent& e) {
     platform::sceneManager().removeHidden();
     backPresses_ = 0;
     keys_ = platform::input().addKeyListener([this](const platform::KeyEvent& k) {
-        if (k.phase != platform::KeyEvent::Phase::Down || (k.keyName != "back" && k.keyName != "deleteBack"))
-            return false;
+        if (k.phase != platform::KeyEvent::Phase::Down || !isBackKeyName(k.keyName)) return false;
         // A second press leaves the key to the system, which closes the app.
         if (++backPresses_ > 1) return false;
         const int hint = platform::display().contentWidth() <= 320 ? 27 : 23;

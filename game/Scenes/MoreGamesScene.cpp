@@ -2,6 +2,7 @@
 
 #include "Classes/AdManagerNew.hpp"
 #include "Classes/AudioChannels.hpp"
+#include "Classes/BackKey.hpp"
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/Translation.hpp"
@@ -380,8 +381,7 @@ void MoreGamesScene::show(const platform::SceneEvent& e) {
     }
     if (PromoAnalytics) PromoAnalytics->customSessionControlEvent("enter");
     own(platform::input().addKeyListener([this](const platform::KeyEvent& k) {
-        if (k.phase != platform::KeyEvent::Phase::Down || (k.keyName != "back" && k.keyName != "deleteBack"))
-            return false;
+        if (k.phase != platform::KeyEvent::Phase::Down || !isBackKeyName(k.keyName)) return false;
         close(false);
         return true;
     }));

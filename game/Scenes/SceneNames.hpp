@@ -17,4 +17,11 @@ inline constexpr const char* kLeaderboardsScene = "Scenes.LeaderboardsScene";
 inline constexpr const char* kParentLock = "Widgets.ParentLock";
 inline constexpr const char* kDeveloperCodeWindow = "Widgets.DeveloperCodeWindow";
 
+// Keys of the params one screen hands the next.
+inline constexpr const char* kParamAppID = "appID";         ///< the pack's id
+inline constexpr const char* kParamIsBundled = "isBundled"; ///< the pack ships with the game
+inline constexpr const char* kParamFromMenu = "fromMenu";   ///< the level screen came from the main menu
+inline constexpr const char* kParamOpenLevel = "openLevel"; ///< the level whose leaderboard opens
+inline constexpr const char* kParamAutodrive = "autodrive"; ///< the race drives itself
+
 } // namespace game::scenes

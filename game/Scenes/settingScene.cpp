@@ -1,6 +1,7 @@
 #include "Scenes/settingScene.hpp"
 
 #include "Classes/AudioChannels.hpp"
+#include "Classes/BackKey.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/Translation.hpp"
 #include "Classes/UserData.hpp"
@@ -82,7 +83,7 @@ void settingScene::create(const platform::SceneEvent&) {
     // everywhere too). The window acts on the key's release; its press is taken as well, or the system's
     // own back action would leave the app before the release arrives.
     keys_ = platform::input().addKeyListener([this](const platform::KeyEvent& k) {
-        if (k.keyName != "back" && k.keyName != "deleteBack") return false;
+        if (!isBackKeyName(k.keyName)) return false;
         if (k.phase == platform::KeyEvent::Phase::Up) close();
         return true;
     });
@@ -294,7 +295,7 @@ void settingScene::close() {
     closing_ = true;
     playClick();
     nlohmann::json handed = params().json().is_object() ? params().json() : nlohmann::json::object();
-    handed["fromMenu"] = false;
+    handed[scenes::kParamFromMenu] = false;
     std::string back = platform::sceneManager().getSceneName("previous");
     if (back.empty() || back == kSceneName) back = scenes::kMenuScene;
     platform::SceneOptions o;

@@ -1,5 +1,6 @@
 #include "Widgets/DeveloperCodeWindow.hpp"
 
+#include "Classes/BackKey.hpp"
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/LeaderboardDataHandler.hpp"
@@ -92,7 +93,7 @@ void DeveloperCodeWindow::show(const platform::SceneEvent& e) {
     if (e.phase != platform::SceneEvent::Phase::Did) return;
     // The window takes the back key for itself: it closes, and the screen beneath does not leave.
     backKey_ = platform::input().addKeyListener([this](const platform::KeyEvent& k) {
-        if (k.keyName != "back" || k.phase != platform::KeyEvent::Phase::Down) return false;
+        if (k.keyName != kBackKey || k.phase != platform::KeyEvent::Phase::Down) return false;
         close();
         return true;
     });

@@ -27,8 +27,8 @@ void openLeaderboards(const std::string& appID, int level, bool bundled) {
     platform::SceneOptions o;
     o.effect = "fade";
     o.time = 250;
-    o.params =
-        platform::SceneParams(nlohmann::json{{"appID", appID}, {"openLevel", level}, {"isBundled", bundled}});
+    o.params = platform::SceneParams(nlohmann::json{
+        {scenes::kParamAppID, appID}, {scenes::kParamOpenLevel, level}, {scenes::kParamIsBundled, bundled}});
     platform::sceneManager().gotoScene(scenes::kLeaderboardsScene, o);
 }
 

@@ -1,6 +1,7 @@
 #include "Widgets/ParentLock.hpp"
 
 #include "Classes/AudioChannels.hpp"
+#include "Classes/BackKey.hpp"
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/Translation.hpp"
@@ -91,7 +92,7 @@ void ParentLock::show(const platform::SceneEvent& e) {
     if (e.phase != platform::SceneEvent::Phase::Did) return;
     if (device().platform == "android") {
         backKey_ = platform::input().addKeyListener([this](const platform::KeyEvent& k) {
-            bool back = k.keyName == "back" || k.keyName == "deleteBack";
+            bool back = isBackKeyName(k.keyName);
             if (back && k.phase == platform::KeyEvent::Phase::Down && !gate_.blocked())
                 answer(ParentGate::kClose);
             return false; // the key is left to others

@@ -1,6 +1,7 @@
 #include "Classes/Race/RaceSession.hpp"
 
 #include "Classes/Race/RaceReports.hpp"
+#include "Scenes/SceneNames.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -12,7 +13,7 @@ nlohmann::json toJson(const RaceResult& r) {
         order.push_back(
             {{"finishedTime", e.finishedTime}, {"driverIndex", e.driverIndex}, {"carIndex", e.carIndex}});
     nlohmann::json j = {{"appId", r.appId},
-                        {"isBundled", r.isBundled},
+                        {scenes::kParamIsBundled, r.isBundled},
                         {"filepath", r.filepath},
                         {"winningOrder", order},
                         {"theme", r.theme}};

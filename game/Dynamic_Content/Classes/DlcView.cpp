@@ -111,8 +111,8 @@ void gotoLevelScene(const std::string& packId, std::optional<bool> isBundled) {
         platform::audio().stop(channelNumber(Channel::Music));
         state().bgMusic.reset();
     }
-    json params = {{"appID", packId}, {"fromMenu", true}};
-    if (isBundled) params["isBundled"] = *isBundled;
+    json params = {{scenes::kParamAppID, packId}, {scenes::kParamFromMenu, true}};
+    if (isBundled) params[scenes::kParamIsBundled] = *isBundled;
     platform::SceneOptions o;
     o.effect = "fade";
     o.time = 100;
