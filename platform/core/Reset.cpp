@@ -4,6 +4,7 @@
 #include "platform/anim/Transition.hpp"
 #include "platform/core/App.hpp"
 #include "platform/core/Clock.hpp"
+#include "platform/core/Device.hpp"
 #include "platform/core/EventQueue.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/particles/Particles.hpp"
@@ -19,6 +20,7 @@ void resetServices() {
     input().reset();
     eventQueue().clear();
     clock().reset();
+    device() = Device(); // a test that played a simulator or a debug device leaves it behind otherwise
     particles::library().clear();
 }
 
