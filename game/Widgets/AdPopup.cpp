@@ -103,17 +103,19 @@ std::shared_ptr<platform::DisplayObject> AdPopup::button(platform::Group* parent
     rect->name = agreeButton ? "agree" : "learn";
     rect->setStrokeColor(0, 0, 0, 1);
     rect->strokeWidth = 1;
-    auto up = [rect, agreeButton] {
+    // The looks live in the button's own touch handler: they hold it by plain pointer, never owning it.
+    platform::RoundedRectObject* raw = rect.get();
+    auto up = [raw, agreeButton] {
         if (agreeButton)
-            rect->setFillGradient({0.36, 0.85, 0.42, 1}, {0.2, 0.66, 0.27, 1});
+            raw->setFillGradient({0.36, 0.85, 0.42, 1}, {0.2, 0.66, 0.27, 1});
         else
-            rect->setFillGradient({1, 1, 1, 1}, {0.9, 0.9, 0.92, 1});
+            raw->setFillGradient({1, 1, 1, 1}, {0.9, 0.9, 0.92, 1});
     };
-    auto down = [rect, agreeButton] {
+    auto down = [raw, agreeButton] {
         if (agreeButton)
-            rect->setFillGradient({0.15, 0.55, 0.2, 1}, {0.12, 0.45, 0.16, 1});
+            raw->setFillGradient({0.15, 0.55, 0.2, 1}, {0.12, 0.45, 0.16, 1});
         else
-            rect->setFillGradient({0.72, 0.72, 0.75, 1}, {0.62, 0.62, 0.66, 1});
+            raw->setFillGradient({0.72, 0.72, 0.75, 1}, {0.62, 0.62, 0.66, 1});
     };
     up();
     platform::TextOptions o;
@@ -131,7 +133,6 @@ std::shared_ptr<platform::DisplayObject> AdPopup::button(platform::Group* parent
         label->setFillColor(0, 0, 0, 1);
     // A button acts on the release of a touch that began on it; it keeps the touch in between.
     std::weak_ptr<AdPopup> weak = weak_from_this();
-    platform::RoundedRectObject* raw = rect.get();
     rect->onTouch = [weak, raw, up, down, agreeButton](const platform::TouchEvent& t) {
         auto self = weak.lock();
         if (!self) return true;

@@ -6,6 +6,7 @@
 #include "platform/core/Device.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Random.hpp"
+#include "platform/core/Shutdown.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/fs/Files.hpp"
 #include "platform/input/Input.hpp"
@@ -147,6 +148,10 @@ int runMain(int argc, const char* const* argv, const std::function<bool(const Op
     }
     App& a = app();
     catchQuitSignals();
+    // However the run ends, the services close in order before the program's statics go.
+    struct CloseAtEnd {
+        ~CloseAtEnd() { closeServices(); }
+    } closeAtEnd;
     if (!a.init(parsed.options, contentSize)) return 1;
     bool ready = false;
     runGuarded("start-up", [&] { ready = !setup || setup(parsed.options); });
@@ -159,8 +164,6 @@ int runMain(int argc, const char* const* argv, const std::function<bool(const Op
         std::fputs((a.statusLine() + "\n").c_str(), stdout);
         std::fflush(stdout);
     }
-    closeAudio();
-    display().shutdown();
     return code;
 }
 
