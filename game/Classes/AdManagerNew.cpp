@@ -80,14 +80,14 @@ AdManagerNew::~AdManagerNew() = default;
 
 std::optional<int> AdManagerNew::androidApiLevel(const platform::DeviceProfile& d) {
     if (d.platform != "android") return std::nullopt;
-    static const std::map<std::string, int> levels = {{"4.4", 19}, {"5.0", 21}, {"5.1", 22}, {"6.0", 23},
-                                                      {"7.0", 24}, {"7.1", 25}, {"8.0", 26}, {"8.1", 27},
-                                                      {"9", 28},   {"10", 29},  {"11", 30},  {"12", 31},
-                                                      {"12L", 32}, {"13", 33},  {"14", 34},  {"15", 35}};
+    static const std::map<std::string, int> apiLevels = {{"4.4", 19}, {"5.0", 21}, {"5.1", 22}, {"6.0", 23},
+                                                         {"7.0", 24}, {"7.1", 25}, {"8.0", 26}, {"8.1", 27},
+                                                         {"9", 28},   {"10", 29},  {"11", 30},  {"12", 31},
+                                                         {"12L", 32}, {"13", 33},  {"14", 34},  {"15", 35}};
     // "8.1.0" is looked up as "8.1.0", then "8.1", then "8".
     for (std::string v = d.platformVersion; !v.empty();) {
-        auto it = levels.find(v);
-        if (it != levels.end()) return it->second;
+        auto it = apiLevels.find(v);
+        if (it != apiLevels.end()) return it->second;
         auto dot = v.find_last_of('.');
         if (dot == std::string::npos) break;
         v.resize(dot);

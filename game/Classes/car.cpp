@@ -411,7 +411,7 @@ void car::setDust(bool front, bool on) {
     if (!em->isRunning()) em->start();
 }
 
-void car::move(race::Direction direction) {
+void car::move(race::Direction heading) {
     // A car tipped over three of the last five seconds is put back on its wheels, lying still or bouncing,
     // whatever its flip sensors touch: a tumbling car is never left to a lucky roll.
     if (flipWatch_.update(rotation(), timers_->now())) {
@@ -419,8 +419,7 @@ void car::move(race::Direction direction) {
         putBack();
     }
     const CarEntry& e = *entry_;
-    race::MotorCommand m =
-        race::driveCommand(direction, e.carSpeed, e.wheelTorque, e.wheelTorqueAtStandStill);
+    race::MotorCommand m = race::driveCommand(heading, e.carSpeed, e.wheelTorque, e.wheelTorqueAtStandStill);
     frontJoint->setMaxMotorTorque(m.frontTorque);
     rearJoint->setMaxMotorTorque(m.rearTorque);
     frontJoint->setMotorSpeed(m.motorSpeed);
@@ -571,9 +570,9 @@ void car::onContact(race::CarPart part, const ph::Collision& col) {
 void car::burst(double gemX, double gemY) {
     // Each gem flies out from the red gem to twice its offset, then rises and fades.
     const ph::Vec2 at{gemX, gemY};
-    auto& gems = race_->burstGems;
-    for (std::size_t i = 0; i < gems.size() && i < 10; ++i) {
-        auto g = gems[i].lock();
+    auto& burstGems = race_->burstGems;
+    for (std::size_t i = 0; i < burstGems.size() && i < 10; ++i) {
+        auto g = burstGems[i].lock();
         if (!g) continue;
         g->x = at.x;
         g->y = at.y;

@@ -51,19 +51,19 @@ std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::
     // The race owns the world and so outlives this body's handler.
     const race::SoundTable* sounds = map.race ? &map.race->sounds : nullptr;
     body->onCollision = [weak, weakRec, levelId, sounds](const platform::physics::Collision& c) {
-        auto rec = weakRec.lock();
-        if (c.phase != platform::physics::Phase::Began || !rec || rec->collected) return;
+        auto record = weakRec.lock();
+        if (c.phase != platform::physics::Phase::Began || !record || record->collected) return;
         auto part = plankmap::carPartOf(c.other);
         if (!part || !part->isPlayer) return;
-        rec->collected = true;
-        if (rec->isRed) {
+        record->collected = true;
+        if (record->isRed) {
             // A record the level tile has not made yet is made here, so the gem stays taken.
             LevelProgress& progress = carLevelProgress[part->appId][std::to_string(levelId)];
-            if (rec->gemID >= 1 && rec->gemID <= static_cast<int>(progress.gem.size()))
-                progress.gem[static_cast<std::size_t>(rec->gemID - 1)] = true;
+            if (record->gemID >= 1 && record->gemID <= static_cast<int>(progress.gem.size()))
+                progress.gem[static_cast<std::size_t>(record->gemID - 1)] = true;
             else
                 platform::logWarning("Game",
-                                     "red gem " + std::to_string(rec->gemID) + " has no progress slot");
+                                     "red gem " + std::to_string(record->gemID) + " has no progress slot");
             play(sounds ? sounds->redcoin : platform::Sound{}, "redcoin.mp3", Channel::RedGem);
             gems = UserData::addToCounter(gems, EngineConfig.bigGemValue);
         } else {

@@ -34,10 +34,10 @@ std::shared_ptr<platform::DisplayObject> create(const std::shared_ptr<platform::
     std::weak_ptr<platform::DisplayObject> weak = instance;
     std::weak_ptr<plankmap::MapObjectRecord> weakRec = rec;
     body->onCollision = [weak, weakRec, delay, keep](const platform::physics::Collision& c) {
-        auto rec = weakRec.lock();
-        if (c.phase != platform::physics::Phase::Began || !rec || rec->touched) return;
+        auto record = weakRec.lock();
+        if (c.phase != platform::physics::Phase::Began || !record || record->touched) return;
         if (!plankmap::carPartOf(c.other)) return;
-        rec->touched = true;
+        record->touched = true;
         auto object = weak.lock();
         if (keep || !object) return;
         platform::TransitionParams p;

@@ -35,9 +35,9 @@ FirebaseAnalyticsWrapper::FirebaseAnalyticsWrapper(std::unique_ptr<FirebaseAnaly
     : sdk_(std::move(sdk)) {}
 
 std::unique_ptr<FirebaseAnalyticsWrapper> FirebaseAnalyticsWrapper::create(bool simulator,
-                                                                           const std::string& engine) {
+                                                                           const std::string& gameKind) {
     std::unique_ptr<FirebaseAnalyticsSdk> sdk;
-    if (!simulator && engine == "car")
+    if (!simulator && gameKind == "car")
         sdk = std::make_unique<FirebaseAnalyticsSdk>(FirebaseAnalyticsSdk::inDocuments());
     return std::make_unique<FirebaseAnalyticsWrapper>(std::move(sdk));
 }

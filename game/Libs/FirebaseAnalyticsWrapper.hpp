@@ -15,7 +15,7 @@ class FirebaseAnalyticsWrapper {
     explicit FirebaseAnalyticsWrapper(std::unique_ptr<FirebaseAnalyticsSdk> sdk = nullptr);
     /// The SDK is loaded on a device only, and only for the "car" game kind.
     static std::unique_ptr<FirebaseAnalyticsWrapper> create(bool simulator,
-                                                            const std::string& engine = "car");
+                                                            const std::string& gameKind = "car");
 
     void init();
     void logEvent(const std::string& eventId, const nlohmann::json& params);

@@ -86,17 +86,17 @@ bool LevelCompletedScene::darkText(const std::string& theme) {
     return theme == "ice" || theme == "mountain";
 }
 
-std::optional<int> LevelCompletedScene::nextLevel(const std::vector<LevelEntry>& levels, int levelId) {
+std::optional<int> LevelCompletedScene::nextLevel(const std::vector<LevelEntry>& list, int currentId) {
     auto has = [&](int id) {
-        return std::any_of(levels.begin(), levels.end(), [id](const LevelEntry& l) { return l.id == id; });
+        return std::any_of(list.begin(), list.end(), [id](const LevelEntry& l) { return l.id == id; });
     };
-    if (!has(levelId)) {
+    if (!has(currentId)) {
         LOGGER.warning("Game",
-                       "Level " + std::to_string(levelId) + " is not in the level list: no next level");
+                       "Level " + std::to_string(currentId) + " is not in the level list: no next level");
         return std::nullopt;
     }
-    if (!has(levelId + 1)) return std::nullopt;
-    return levelId + 1;
+    if (!has(currentId + 1)) return std::nullopt;
+    return currentId + 1;
 }
 
 void LevelCompletedScene::create(const platform::SceneEvent& e) {

@@ -32,9 +32,9 @@ class LevelCompletedScene : public platform::Scene {
     static double slotOffset(int place);
     /// The gems a place earns (0 outside 1..4).
     static int rewardFor(int place);
-    /// The level after `levelId` in `levels` (by id), or nothing: the last level, or a current level the
+    /// The level after `currentId` in `list` (by id), or nothing: the last level, or a current level the
     /// list does not hold (logged).
-    static std::optional<int> nextLevel(const std::vector<LevelEntry>& levels, int levelId);
+    static std::optional<int> nextLevel(const std::vector<LevelEntry>& list, int currentId);
     /// Whether a theme's texts are black (else white).
     static bool darkText(const std::string& theme);
 

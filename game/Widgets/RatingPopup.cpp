@@ -201,9 +201,9 @@ void RatingPopup::show(bool show, bool skipTracking) {
     if (sound_ == nullptr && soundChannel_ == 0 && info_) {
         auto& audio = platform::audio();
         sound_ = audio.loadSound(info_->sound);
-        if (int ch = audio.findFreeChannel(channelNumber(Channel::Effects))) {
+        if (int channel = audio.findFreeChannel(channelNumber(Channel::Effects))) {
             std::weak_ptr<RatingPopup> self = weak_from_this();
-            soundChannel_ = audio.play(sound_, ch, 0, [self](const platform::AudioCompletion&) {
+            soundChannel_ = audio.play(sound_, channel, 0, [self](const platform::AudioCompletion&) {
                 if (auto p = self.lock()) p->sound_.reset(); // played through: later bring-ins are silent
             });
         }

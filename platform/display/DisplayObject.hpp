@@ -110,7 +110,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
     std::function<bool(const TouchEvent&)> onTap;
 
     /// Draws the object with the given content-to-screen transform and inherited alpha.
-    virtual void draw(Renderer& renderer, const Affine& world, double alpha) const;
+    virtual void draw(Renderer& renderer, const Affine& world, double opacity) const;
 
     /// The world alpha the object is drawn with (its own times every ancestor's).
     double contentAlpha() const;
@@ -162,7 +162,7 @@ class Group : public DisplayObject {
     /// A group itself is never hit; its children are.
     bool hitTest(double, double) const override { return false; }
     /// Draws the visible children in order.
-    void draw(Renderer& renderer, const Affine& world, double alpha) const override;
+    void draw(Renderer& renderer, const Affine& world, double opacity) const override;
 
     /// When set, the group drawn partly transparent is first composed at full opacity into one picture
     /// of the whole target and that picture is faded, so its children never show through each other.
@@ -172,7 +172,7 @@ class Group : public DisplayObject {
     bool usesAnchor() const override { return false; }
 
   private:
-    void drawChildren(Renderer& renderer, const Affine& world, double alpha) const;
+    void drawChildren(Renderer& renderer, const Affine& world, double opacity) const;
     std::vector<std::shared_ptr<DisplayObject>> children_;
     mutable std::shared_ptr<TextureHandle> composed_; ///< the picture a faded flattened group is drawn into
     mutable int composedW_ = 0, composedH_ = 0;

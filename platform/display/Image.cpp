@@ -268,11 +268,11 @@ void ImageObject::setFilter(const Filter& f) {
     filtered_.reset();
 }
 
-void ImageObject::draw(Renderer& r, const Affine& world, double alpha) const {
+void ImageObject::draw(Renderer& r, const Affine& world, double opacity) const {
     if (!texture_) return;
     const SDL_Rect* src = hasSrc_ ? &src_ : nullptr;
     if (filter_.kind == Filter::Kind::None) {
-        r.drawTexture(*texture_, src, 0, 0, width(), height(), world, alpha, tint_);
+        r.drawTexture(*texture_, src, 0, 0, width(), height(), world, opacity, tint_);
         return;
     }
     if (!filtered_) {
@@ -287,7 +287,7 @@ void ImageObject::draw(Renderer& r, const Affine& world, double alpha) const {
         applyFilter(s.get(), filter_, ppu);
         filtered_ = std::make_shared<Texture>(std::move(s), texture_->key() + " (filtered)");
     }
-    r.drawTexture(*filtered_, nullptr, 0, 0, width(), height(), world, alpha, tint_);
+    r.drawTexture(*filtered_, nullptr, 0, 0, width(), height(), world, opacity, tint_);
 }
 
 void SpriteObject::play() {
@@ -304,9 +304,9 @@ void SpriteObject::pause() {
     playing_ = false;
 }
 
-void SpriteObject::setSequence(const std::string& name) {
+void SpriteObject::setSequence(const std::string& sequenceName) {
     for (std::size_t i = 0; i < sequences_.size(); ++i)
-        if (sequences_[i].name == name) {
+        if (sequences_[i].name == sequenceName) {
             current_ = i;
             playing_ = false;
             pausedFrame_ = 1;
@@ -333,12 +333,12 @@ int SpriteObject::frame() const {
     return static_cast<int>(step % s.count) + 1;
 }
 
-void SpriteObject::draw(Renderer& r, const Affine& world, double alpha) const {
+void SpriteObject::draw(Renderer& r, const Affine& world, double opacity) const {
     if (!sheet_ || !texture_) return;
     int f = sequences_[current_].start + frame() - 1;
     SDL_Rect rect = sheet_->pixelRect(f);
     if (rect.w <= 0 || rect.h <= 0) return;
-    r.drawTexture(*texture_, &rect, 0, 0, width(), height(), world, alpha, tint_);
+    r.drawTexture(*texture_, &rect, 0, 0, width(), height(), world, opacity, tint_);
 }
 
 namespace {

@@ -89,7 +89,7 @@ class ImageObject : public DisplayObject {
     /// The filter in use.
     const Filter& filter() const { return filter_; }
     /// Draws the picture, or the current frame, into the box.
-    void draw(Renderer& renderer, const Affine& world, double alpha) const override;
+    void draw(Renderer& renderer, const Affine& world, double opacity) const override;
 
   protected:
     friend std::shared_ptr<ImageObject> newImage(Group*, const std::string&, BaseDir);
@@ -122,7 +122,7 @@ class SpriteObject : public ImageObject {
     /// Stops at the current frame.
     void pause();
     /// Switches to a named sequence (from its first frame, paused).
-    void setSequence(const std::string& name);
+    void setSequence(const std::string& sequenceName);
     /// Shows a frame of the current sequence (from 1).
     void setFrame(int frame);
     /// The frame of the current sequence being shown (from 1).
@@ -130,7 +130,7 @@ class SpriteObject : public ImageObject {
     /// True while playing.
     bool isPlaying() const { return playing_; }
     /// Draws the picture, or the current frame, into the box.
-    void draw(Renderer& renderer, const Affine& world, double alpha) const override;
+    void draw(Renderer& renderer, const Affine& world, double opacity) const override;
 
   private:
     friend std::shared_ptr<SpriteObject> newSprite(Group*, const std::shared_ptr<ImageSheet>&,

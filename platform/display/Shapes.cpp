@@ -198,26 +198,26 @@ bool ShapeObject::rasterise(double sx, double sy, const Box& region) const {
     return true;
 }
 
-void ShapeObject::draw(Renderer& r, const Affine& world, double alpha) const {
+void ShapeObject::draw(Renderer& r, const Affine& world, double opacity) const {
     bool hasStroke = stroke.kind != Paint::Kind::None && strokeWidth > 0;
     bool axisAligned = world.b == 0 && world.c == 0;
     if (isBox() && !hasStroke && axisAligned) {
         if (fill.kind == Paint::Kind::Solid) {
-            r.fillBox(0, 0, width(), height(), world, fill.color, alpha);
+            r.fillBox(0, 0, width(), height(), world, fill.color, opacity);
             return;
         }
         if (fill.kind == Paint::Kind::None) return;
         if (fill.kind == Paint::Kind::Image && fill.repeat && fill.texture) {
             double cw = width() * fill.scaleX, ch = height() * fill.scaleY;
             double ox = width() / 2 - cw / 2 + fill.x * cw, oy = height() / 2 - ch / 2 + fill.y * ch;
-            r.tileBox(*fill.texture, 0, 0, width(), height(), cw, ch, ox, oy, world, alpha, {});
+            r.tileBox(*fill.texture, 0, 0, width(), height(), cw, ch, ox, oy, world, opacity, {});
             return;
         }
     }
     if (isBox() && !hasStroke && fill.kind == Paint::Kind::Image && fill.texture && fill.scaleX == 1 &&
         fill.scaleY == 1 && fill.x == 0 && fill.y == 0) {
         // One copy over the whole box: the picture itself, at any turn.
-        r.drawTexture(*fill.texture, nullptr, 0, 0, width(), height(), world, alpha);
+        r.drawTexture(*fill.texture, nullptr, 0, 0, width(), height(), world, opacity);
         return;
     }
     if (fill.kind == Paint::Kind::None && !hasStroke) return;
@@ -258,7 +258,7 @@ void ShapeObject::draw(Renderer& r, const Affine& world, double alpha) const {
     if (!tiled) {
         tiles_.clear();
         if (!raster_ && !rasterise(rasterSx_, rasterSy_, whole)) return;
-        r.drawTexture(*raster_, nullptr, boxX_, boxY_, boxW_, boxH_, world, alpha);
+        r.drawTexture(*raster_, nullptr, boxX_, boxY_, boxW_, boxH_, world, opacity);
         return;
     }
     Affine inv = world.inverse();
@@ -292,7 +292,7 @@ void ShapeObject::draw(Renderer& r, const Affine& world, double alpha) const {
                 tiles_.push_back({i, j, raster_, boxX_, boxY_, boxW_, boxH_});
                 it = tiles_.end() - 1;
             }
-            r.drawTexture(*it->texture, nullptr, it->x, it->y, it->w, it->h, world, alpha);
+            r.drawTexture(*it->texture, nullptr, it->x, it->y, it->w, it->h, world, opacity);
         }
     // One tile just outside the view is made ahead of the scroll each frame, so tiles coming into view
     // are mostly ready instead of all being drawn in the frame they appear.

@@ -40,7 +40,7 @@ class ShapeObject : public DisplayObject {
     void setHeight(double h) override;
 
     /// Draws fill and outline.
-    void draw(Renderer& renderer, const Affine& world, double alpha) const override;
+    void draw(Renderer& renderer, const Affine& world, double opacity) const override;
 
     /// Times the cached texture was redrawn (tests).
     int rasterCount() const { return rasterCount_; }

@@ -23,7 +23,7 @@ void SnapshotObject::setHeight(double h) {
     dirty_ = true;
 }
 
-void SnapshotObject::draw(Renderer& r, const Affine& world, double alpha) const {
+void SnapshotObject::draw(Renderer& r, const Affine& world, double opacity) const {
     double w = width(), h = height();
     if (w <= 0 || h <= 0) return;
     if (r.offTarget(0, 0, w, h, world)) {
@@ -55,15 +55,15 @@ void SnapshotObject::draw(Renderer& r, const Affine& world, double alpha) const 
             if (s &&
                 SDL_RenderReadPixels(r.sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0) {
                 // Blending onto a transparent target leaves colour multiplied by alpha: undo that.
-                for (int y = 0; y < s->h; ++y) {
-                    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-                    for (int x = 0; x < s->w; ++x) {
-                        Uint32 p = row[x], a = p >> 24;
+                for (int py = 0; py < s->h; ++py) {
+                    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + py * s->pitch);
+                    for (int px = 0; px < s->w; ++px) {
+                        Uint32 p = row[px], a = p >> 24;
                         if (a == 0 || a == 255) continue;
                         auto un = [&](int sh) {
                             return std::min<Uint32>(255, (((p >> sh) & 255) * 255 + a / 2) / a);
                         };
-                        row[x] = (a << 24) | (un(16) << 16) | (un(8) << 8) | un(0);
+                        row[px] = (a << 24) | (un(16) << 16) | (un(8) << 8) | un(0);
                     }
                 }
                 applyFilter(s.get(), filter_, targetW_ / w);
@@ -77,9 +77,9 @@ void SnapshotObject::draw(Renderer& r, const Affine& world, double alpha) const 
         ++redraws_;
     }
     if (filtered_)
-        r.drawTexture(*filtered_, nullptr, 0, 0, w, h, world, alpha);
+        r.drawTexture(*filtered_, nullptr, 0, 0, w, h, world, opacity);
     else
-        r.drawSdlTexture(t, targetW_, targetH_, nullptr, 0, 0, w, h, world, alpha);
+        r.drawSdlTexture(t, targetW_, targetH_, nullptr, 0, 0, w, h, world, opacity);
 }
 
 std::shared_ptr<SnapshotObject> newSnapshot(Group* parent, double w, double h) {

@@ -26,7 +26,7 @@ class SnapshotObject : public DisplayObject {
     /// Sets the height; the texture is drawn again.
     void setHeight(double h) override;
     /// Draws the texture, first redrawing it when invalidated.
-    void draw(Renderer& renderer, const Affine& world, double alpha) const override;
+    void draw(Renderer& renderer, const Affine& world, double opacity) const override;
     /// Times the texture was drawn (tests).
     int redrawCount() const { return redraws_; }
 

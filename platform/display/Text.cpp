@@ -405,11 +405,11 @@ void TextObject::layout(bool draw) {
         Line& l = lines[li];
         const Paragraph& p = paras[l.para];
         double boxX = lineX(l);
-        int x = static_cast<int>(boxX - originPx);
+        int penX = static_cast<int>(boxX - originPx);
         for (auto& r : l.runs) {
             TTF_Font* f = faces[static_cast<std::size_t>(r.face)].font;
             runs_.push_back({static_cast<int>(li), p.offset + r.first, p.offset + r.last,
-                             (x + originPx) / scale_, r.width / scale_, r.rtl,
+                             (penX + originPx) / scale_, r.width / scale_, r.rtl,
                              faces[static_cast<std::size_t>(r.face)].path});
             prepareFont(f, r, p);
             SurfacePtr glyphs(TTF_RenderUTF8_Blended(f, r.utf8.c_str(), white));
@@ -427,7 +427,7 @@ void TextObject::layout(bool draw) {
                     auto* dst =
                         reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + dy * surface->pitch);
                     for (int gx = 0; gx < glyphs->w; ++gx) {
-                        int dx = x + gx;
+                        int dx = penX + gx;
                         if (dx < 0 || dx >= texW) continue;
                         Uint32 a = std::max(src[gx] >> 24, dst[dx] >> 24);
                         dst[dx] = (a << 24) | 0xffffffu;
@@ -435,25 +435,25 @@ void TextObject::layout(bool draw) {
                 }
                 SDL_UnlockSurface(glyphs.get());
             }
-            x += r.width;
+            penX += r.width;
         }
     }
     raster_ = std::make_shared<Texture>(std::move(surface), "text");
 }
 
-void TextObject::draw(Renderer& r, const Affine& world, double alpha) const {
+void TextObject::draw(Renderer& r, const Affine& world, double opacity) const {
     if (options_.text.empty()) return;
     // Made before the display was up, or the window was resized a lot since: lay out again at the scale
     // it is drawn at, so the text stays sharp. (Every text object is made non-const by newText.)
     double want = std::clamp(display().renderScale(), 0.25, 8.0);
     if (!rastered_ || want / scale_ > 1.15 || want / scale_ < 0.87) const_cast<TextObject*>(this)->layout(true);
     if (!raster_) return;
-    double w = raster_->pixelWidth() / scale_, x = rasterX_;
+    double w = raster_->pixelWidth() / scale_, left = rasterX_;
     if (embossed_) {
-        r.drawTexture(*raster_, nullptr, x + 1, 1, w, height_, world, alpha, highlight_);
-        r.drawTexture(*raster_, nullptr, x - 1, -1, w, height_, world, alpha, shadow_);
+        r.drawTexture(*raster_, nullptr, left + 1, 1, w, height_, world, opacity, highlight_);
+        r.drawTexture(*raster_, nullptr, left - 1, -1, w, height_, world, opacity, shadow_);
     }
-    r.drawTexture(*raster_, nullptr, x, 0, w, height_, world, alpha, color_);
+    r.drawTexture(*raster_, nullptr, left, 0, w, height_, world, opacity, color_);
 }
 
 void TextObject::setEmbossColor(const Color& highlight, const Color& shadow) {

@@ -96,7 +96,7 @@ class TextObject : public DisplayObject {
     }
 
     /// Draws the text (and its embossed copies) from its texture.
-    void draw(Renderer& renderer, const Affine& world, double alpha) const override;
+    void draw(Renderer& renderer, const Affine& world, double opacity) const override;
 
   private:
     friend std::shared_ptr<TextObject> newText(const TextOptions& options);

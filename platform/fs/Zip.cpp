@@ -252,10 +252,10 @@ void extractZipAsync(const fs::path& zipPath, const fs::path& targetDir,
             r = failed(std::string("extraction stopped: ") + e.what());
         }
         {
-            Workers& w = workers();
-            std::lock_guard lock(w.mutex);
-            --w.running;
-            w.finished.push_back(std::this_thread::get_id());
+            Workers& pool = workers();
+            std::lock_guard guard(pool.mutex);
+            --pool.running;
+            pool.finished.push_back(std::this_thread::get_id());
         }
         // The log and the caller both belong to the event thread.
         eventQueue().post([zipPath, r = std::move(r), done = std::move(done)] {

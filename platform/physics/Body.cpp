@@ -56,7 +56,7 @@ Shape Shape::circle(double radius, Vec2 offset) {
 
 Shape Shape::polygon(Polygon vertices) {
     Shape s;
-    s.kind = Kind::Polygon;
+    s.kind = Kind::Polygonal;
     s.vertices = std::move(vertices);
     return s;
 }

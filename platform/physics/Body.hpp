@@ -38,7 +38,7 @@ struct Filter {
 
 /// A fixture's outline, in content units relative to the body's position (pixels, y down, degrees).
 struct Shape {
-    enum class Kind { Box, Circle, Polygon, Chain, Edge };
+    enum class Kind { Box, Circle, Polygonal, Chain, Edge };
     Kind kind = Kind::Box;
     double width = 0, height = 0; ///< box
     double radius = 0;            ///< circle

@@ -248,7 +248,7 @@ void World::addFixture(Body& body, int index, const FixtureDef& def) {
         add(circle);
         return;
     }
-    case Shape::Kind::Polygon: {
+    case Shape::Kind::Polygonal: {
         Decomposition d = decomposeConvex(s.vertices);
         if (d.pieces.empty()) {
             drop("polygon of " + std::to_string(s.vertices.size()) + " points: " + d.problem);

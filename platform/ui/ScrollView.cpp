@@ -51,20 +51,19 @@ double ScrollView::scrollHeight() const {
     return extent(*content_).second + options_.bottomPadding;
 }
 
-double ScrollView::clampX(double x) const {
+double ScrollView::clampX(double offset) const {
     double lowest = std::min(0.0, options_.width - scrollWidth());
-    return std::clamp(x, lowest, 0.0);
+    return std::clamp(offset, lowest, 0.0);
 }
 
-double ScrollView::clampY(double y) const {
+double ScrollView::clampY(double offset) const {
     double lowest = std::min(0.0, options_.height - scrollHeight());
-    return std::clamp(y, lowest, 0.0);
+    return std::clamp(offset, lowest, 0.0);
 }
 
-void ScrollView::scrollToPosition(double x, double y, double timeMs, std::function<void()> onComplete) {
+void ScrollView::scrollToPosition(double tx, double ty, double timeMs, std::function<void()> onComplete) {
     glide_.cancel();
     // Callers place the content exactly (a tile 20 from the left edge), even past the last tile.
-    double tx = x, ty = y;
     if (timeMs <= 0) {
         content_->x = tx;
         content_->y = ty;

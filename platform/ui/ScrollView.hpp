@@ -30,7 +30,7 @@ class ScrollView : public Group {
     double contentY() const { return content_->y; }
     /// Moves the content to exactly this offset, at once or over `timeMs`; a drag brings an offset past
     /// the content's reach back within it.
-    void scrollToPosition(double x, double y, double timeMs = 0, std::function<void()> onComplete = {});
+    void scrollToPosition(double tx, double ty, double timeMs = 0, std::function<void()> onComplete = {});
     /// Locks or unlocks scrolling in a direction.
     void setHorizontalLocked(bool locked) { hLocked_ = locked; }
     void setVerticalLocked(bool locked) { vLocked_ = locked; }
@@ -51,8 +51,8 @@ class ScrollView : public Group {
     friend std::shared_ptr<ScrollView> newScrollView(const Options& options);
     bool handle(const TouchEvent& e);
     void beginDrag(const TouchEvent& e);
-    double clampX(double x) const;
-    double clampY(double y) const;
+    double clampX(double offset) const;
+    double clampY(double offset) const;
     Options options_;
     std::shared_ptr<Group> content_;
     std::shared_ptr<DisplayObject> background_;

@@ -382,6 +382,6 @@ TEST_P(Contract, StoppedBySigtermTheServiceKeepsWhatItStored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Contract, ::testing::Values("sqlite", "postgresql"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& test) { return test.param; });
 
 } // namespace

@@ -177,8 +177,8 @@ TEST_P(UserDataInit, EndsWithTheDocumentedGlobalsAndLosesNothingSaved) {
     EXPECT_EQ(UserData::toJson(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, UserDataInit, ::testing::ValuesIn(kFixtures), [](const auto& info) {
-    std::string n = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Fixtures, UserDataInit, ::testing::ValuesIn(kFixtures), [](const auto& test) {
+    std::string n = test.param.name;
     for (char& c : n)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return n;

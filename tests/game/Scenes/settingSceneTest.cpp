@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{"SlidOutToTheRightTurnsOn", false, false, 0.15, 3.0, true},
                       SwitchCase{"SoundOffSilencesEveryEffectChannel", false, true, 0.9, 0.1, false},
                       SwitchCase{"SoundTapRightHalfTurnsOn", false, false, 0.7, 0.7, true}),
-    [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SwitchCase>& test) { return std::string(test.param.name); });
 
 TEST_F(SettingSceneTest, LeavingSavesAndReturnsToTheOpenerWithItsParams) {
     auto& w = open();
@@ -253,8 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"apple", "1234567890", true,
                                "https://itunes.apple.com/app/id1234567890?action=write-review&mt=8", false},
                       RateCase{"apple", "", false, "", false}, RateCase{"samsung", "", true, "", false}),
-    [](const ::testing::TestParamInfo<RateCase>& info) {
-        return std::string(info.param.market) + (*info.param.appleId ? "WithId" : "");
+    [](const ::testing::TestParamInfo<RateCase>& test) {
+        return std::string(test.param.market) + (*test.param.appleId ? "WithId" : "");
     });
 
 TEST_F(SettingSceneTest, DataPolicyOpensTheWebServicesPageInTheLanguage) {

@@ -87,8 +87,8 @@ TEST_P(PackLevels, AutodriveFinishesTheLevelInUnderNinetySeconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPack, PackLevels, ::testing::ValuesIn(allLevels()),
-                         [](const ::testing::TestParamInfo<PackLevel>& info) {
-                             std::string pack = info.param.pack;
+                         [](const ::testing::TestParamInfo<PackLevel>& test) {
+                             std::string pack = test.param.pack;
                              std::string name = pack.substr(pack.rfind('.') + 1);
-                             return name + "_level" + std::to_string(info.param.level);
+                             return name + "_level" + std::to_string(test.param.level);
                          });

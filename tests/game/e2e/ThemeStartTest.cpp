@@ -68,6 +68,6 @@ INSTANTIATE_TEST_SUITE_P(SevenThemes, ThemeStarts,
                                            ThemeStart{"desert", 4}, ThemeStart{"castle", 5},
                                            ThemeStart{"ice", 6}, ThemeStart{"mushroom", 7},
                                            ThemeStart{"mountain", 8}),
-                         [](const ::testing::TestParamInfo<ThemeStart>& info) {
-                             return std::string(info.param.theme);
+                         [](const ::testing::TestParamInfo<ThemeStart>& test) {
+                             return std::string(test.param.theme);
                          });

@@ -98,35 +98,35 @@ TEST_F(TransitionTest, PauseResumeAndCancelByHandleTagObjectAndAll) {
         {"cancel all", [](auto& t, auto&, auto&) { EXPECT_EQ(t.cancelAll(), 3); }, 50, 50, 50, 50, 50, 50, 3},
     };
     for (auto& c : cases) {
-        Clock clk;
-        Transitions t(clk);
-        auto root = std::make_shared<Group>();
+        Clock caseClock;
+        Transitions t(caseClock);
+        auto caseRoot = std::make_shared<Group>();
         std::shared_ptr<DisplayObject> objs[3];
         int cancels = 0;
         TransitionHandle handles[3];
         for (int i = 0; i < 3; ++i) {
             objs[i] = std::make_shared<DisplayObject>();
-            root->insert(objs[i]);
+            caseRoot->insert(objs[i]);
             handles[i] = t.to(objs[i], {.values = {{Property::X, 100}},
                                         .time = 1000,
                                         .tag = i < 2 ? "a" : "b",
                                         .onCancel = [&](DisplayObject&) { ++cancels; }});
         }
-        clk.advance(500);
+        caseClock.advance(500);
         t.update();
         c.act(t, handles[0], *objs[2]);
-        clk.advance(500);
+        caseClock.advance(500);
         t.update();
         EXPECT_DOUBLE_EQ(objs[0]->x, c.xA) << c.name;
         EXPECT_DOUBLE_EQ(objs[1]->x, c.xB) << c.name;
         EXPECT_DOUBLE_EQ(objs[2]->x, c.xC) << c.name;
         t.resumeAll();
-        clk.advance(250);
+        caseClock.advance(250);
         t.update();
         if (c.xA == 50 && c.endA == 100) {
             EXPECT_DOUBLE_EQ(objs[0]->x, 75) << c.name << ": resumes where it stood";
         }
-        clk.advance(250);
+        caseClock.advance(250);
         t.update();
         EXPECT_DOUBLE_EQ(objs[0]->x, c.endA) << c.name;
         EXPECT_DOUBLE_EQ(objs[1]->x, c.endB) << c.name;

@@ -110,10 +110,10 @@ TEST(PhysicsWorld, BoxComesToRestOnGroundOfEitherWinding) {
         f.shape = Shape::chain(c.line, c.closed);
         ground.fixtures = {f};
         world.createBody(ground);
-        auto box = dropBox(world, 100, 100);
+        auto dropped = dropBox(world, 100, 100);
         run(world, 180);
-        EXPECT_NEAR(box->position().y, top - 20, 1.5);
-        EXPECT_NEAR(box->linearVelocity().y, 0, 1);
+        EXPECT_NEAR(dropped->position().y, top - 20, 1.5);
+        EXPECT_NEAR(dropped->linearVelocity().y, 0, 1);
     }
     // An open line holds from below too.
     for (const Polygon& line : {rightward, leftward}) {
@@ -124,9 +124,9 @@ TEST(PhysicsWorld, BoxComesToRestOnGroundOfEitherWinding) {
         f.shape = Shape::chain(line, false);
         ground.fixtures = {f};
         world.createBody(ground);
-        auto box = dropBox(world, 100, 500);
+        auto dropped = dropBox(world, 100, 500);
         run(world, 180);
-        EXPECT_NEAR(box->position().y, top + 20, 1.5);
+        EXPECT_NEAR(dropped->position().y, top + 20, 1.5);
     }
 }
 

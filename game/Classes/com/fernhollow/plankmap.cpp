@@ -751,22 +751,22 @@ std::vector<std::shared_ptr<DisplayObject>> Map::listTypes(const std::vector<std
     return out;
 }
 
-std::shared_ptr<DisplayObject> Map::findObject(std::string_view name) const {
+std::shared_ptr<DisplayObject> Map::findObject(std::string_view objectName) const {
     auto& layers = children();
     for (auto l = layers.rbegin(); l != layers.rend(); ++l) {
         auto* layer = dynamic_cast<platform::Group*>(l->get());
         if (!layer) continue;
         auto& objects = layer->children();
         for (auto o = objects.rbegin(); o != objects.rend(); ++o)
-            if ((*o)->name == name) return *o;
+            if ((*o)->name == objectName) return *o;
     }
     return nullptr;
 }
 
-std::optional<int> Map::findLayerChildIndex(std::string_view name) const {
+std::optional<int> Map::findLayerChildIndex(std::string_view layerName) const {
     auto& kids = children();
     for (std::size_t i = 0; i < kids.size(); ++i)
-        if (kids[i]->name == name) return static_cast<int>(i) + 1;
+        if (kids[i]->name == layerName) return static_cast<int>(i) + 1;
     return std::nullopt;
 }
 
@@ -787,14 +787,14 @@ void Map::sort() {
 }
 
 void Map::extend(const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-        auto it = modules().find(name);
+    for (const std::string& moduleName : names) {
+        auto it = modules().find(moduleName);
         if (it == modules().end() || !it->second) {
-            warn("no map-object module named " + name);
+            warn("no map-object module named " + moduleName);
             continue;
         }
         ModuleNew module = it->second;
-        for (auto& object : listTypes({name}))
+        for (auto& object : listTypes({moduleName}))
             module(object, *this);
     }
 }
@@ -909,8 +909,8 @@ LevelMap newMap(const json& level, const std::string& dir, const std::string& ap
         Builder b{data, dir, out.theme, map};
         b.sets = parseTilesets(data.value("tilesets", json()));
         if (auto pack = game::carLevelProgress.find(appId); pack != game::carLevelProgress.end())
-            if (auto level = pack->second.find(std::to_string(levelId)); level != pack->second.end())
-                b.progress = &level->second;
+            if (auto saved = pack->second.find(std::to_string(levelId)); saved != pack->second.end())
+                b.progress = &saved->second;
         b.build();
         out.groundSpan = b.span;
         map.sort();

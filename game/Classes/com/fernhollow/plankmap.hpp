@@ -124,10 +124,10 @@ class Map : public platform::Group {
     listTypes(const std::vector<std::string>& types) const;
     /// The first object of that name, layers from the last to the first, children from the last; null
     /// when there is none.
-    std::shared_ptr<platform::DisplayObject> findObject(std::string_view name) const;
+    std::shared_ptr<platform::DisplayObject> findObject(std::string_view objectName) const;
     /// The 1-based position from the back of the first child of the map with that name; nothing when
     /// there is none.
-    std::optional<int> findLayerChildIndex(std::string_view name) const;
+    std::optional<int> findLayerChildIndex(std::string_view layerName) const;
     /// Re-stacks every layer by its objects' lower edges (y + height / 2), lowest edge in front.
     void sort();
     /// For each module name in order, hands every object of that type (as `listTypes` orders them) to
