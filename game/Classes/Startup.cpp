@@ -184,7 +184,7 @@ void run(const Hooks& h) {
     LOGGER.debug("Stats", "Launches: " + std::to_string(numberOfLaunches));
     systemListener().remove();
     systemListener() =
-        platform::app().addSystemListener([](const platform::SystemEvent& e) { onSystemEvent(e.name()); });
+        platform::app().addSystemListener([](const platform::SystemEvent& e) { onSystemEvent(e.type); });
     installUnhandledErrorListener();
 }
 
@@ -194,19 +194,20 @@ void shutdown() {
     hooks() = {};
 }
 
-void onSystemEvent(std::string_view type) {
-    LOGGER.dump("System", std::string(type));
-    if (type == "applicationStart") {
+void onSystemEvent(platform::SystemEvent::Type type) {
+    using Type = platform::SystemEvent::Type;
+    LOGGER.dump("System", platform::SystemEvent{type}.name());
+    if (type == Type::ApplicationStart) {
         setAndroidImmersive();
         sessions = UserData::addToCounter(sessions, 1);
         DlcPacksLoaded = 0;
         call(hooks().runIntro);
         panelTimeStamp = sessionTimeStamp;
         shouldPromptForIosReview = reviewPromptArmed(device().platform, device().platformVersion, sessions);
-    } else if (type == "applicationSuspend") {
+    } else if (type == Type::ApplicationSuspend) {
         call(hooks().pauseAllAudio);
         UserData::save();
-    } else if (type == "applicationResume") {
+    } else if (type == Type::ApplicationResume) {
         setAndroidImmersive();
         DlcPacksLoaded = 1;
         call(hooks().resumeAllAudio);

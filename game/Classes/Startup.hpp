@@ -1,10 +1,10 @@
 #pragma once
 #include "Classes/Logger.hpp"
+#include "platform/core/App.hpp"
 
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace game::Startup {
 
@@ -33,9 +33,8 @@ void showTestDeviceNotice(const std::string& text);
 void run(const Hooks& hooks);
 /// Removes the system-event handler and forgets the hooks (tests, shutdown).
 void shutdown();
-/// Handles one system event by its type name: "applicationStart", "applicationSuspend",
-/// "applicationResume", "applicationExit".
-void onSystemEvent(std::string_view type);
+/// Handles one system event: start, suspend, resume or exit.
+void onSystemEvent(platform::SystemEvent::Type type);
 
 /// The store id from the one the platform reports: "none" becomes "apple" on iOS, "google" on Android.
 std::string marketFor(const std::string& reportedStore, const std::string& platform);

@@ -272,14 +272,15 @@ void GoogleAnalytics::sessionEnd() {
 void GoogleAnalytics::listenToSystemEvents() {
     systemListener_.remove();
     systemListener_ = platform::app().addSystemListener(
-        [this](const platform::SystemEvent& e) { onSystemEvent(e.name()); });
+        [this](const platform::SystemEvent& e) { onSystemEvent(e.type); });
 }
 
-void GoogleAnalytics::onSystemEvent(const std::string& type) {
+void GoogleAnalytics::onSystemEvent(platform::SystemEvent::Type type) {
+    using Type = platform::SystemEvent::Type;
     if (kind_ != Kind::App || ignore_) return;
-    if (type == "applicationStart" || type == "applicationResume")
+    if (type == Type::ApplicationStart || type == Type::ApplicationResume)
         sessionStart();
-    else if (type == "applicationSuspend" && sessionStartMs_)
+    else if (type == Type::ApplicationSuspend && sessionStartMs_)
         sessionEnd();
 }
 

@@ -2,6 +2,7 @@
 // The analytics hit sender: one client, two trackers (`ga` of the app and `PromoAnalytics` of the promo
 // layer). Each hit is one form-encoded POST to the collection path; unanswered hits wait in bounded
 // queues and are resent, one per delivered answer, with their age as `qt`.
+#include "platform/core/App.hpp"
 #include "platform/core/Listeners.hpp"
 
 #include <cstdint>
@@ -77,8 +78,8 @@ class GoogleAnalytics {
     bool ignored() const { return ignore_; }
     /// App tracker: session hits follow the app's start, resume and suspend from now on.
     void listenToSystemEvents();
-    /// Handles one system event by name (what the listener does).
-    void onSystemEvent(const std::string& type);
+    /// Handles one system event (what the listener does).
+    void onSystemEvent(platform::SystemEvent::Type type);
 
     /// Promo tracker: forgets the current screen name.
     void resetSceneName() { screenName_.reset(); }

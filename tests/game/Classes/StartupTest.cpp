@@ -78,17 +78,17 @@ TEST_F(StartupTest, FirstRunCountsAndSavePoints) {
     ASSERT_TRUE(ga);
     EXPECT_EQ(ga->params().clientId, UUID);
 
-    Startup::onSystemEvent("applicationStart");
+    Startup::onSystemEvent(platform::SystemEvent::Type::ApplicationStart);
     EXPECT_EQ(sessions, 2);
     EXPECT_EQ(intros, 1);
     EXPECT_EQ(panelTimeStamp, sessionTimeStamp);
-    Startup::onSystemEvent("applicationSuspend");
+    Startup::onSystemEvent(platform::SystemEvent::Type::ApplicationSuspend);
     EXPECT_EQ(paused, 1);
     auto saved = nlohmann::json::parse(*platform::fs::readFile(file));
     EXPECT_EQ(saved["sessions"], 2);
     EXPECT_EQ(saved["numberOfLaunches"], 1);
     DlcPacksLoaded = 5;
-    Startup::onSystemEvent("applicationResume");
+    Startup::onSystemEvent(platform::SystemEvent::Type::ApplicationResume);
     EXPECT_EQ(DlcPacksLoaded, 1);
 }
 

@@ -159,9 +159,9 @@ TEST_F(Analytics, TheQueuesAreBoundedOldestFirst) {
 TEST_F(Analytics, SessionsFollowTheAppExceptWhileIgnored) {
     answers({true});
     auto& ga = make();
-    ga.onSystemEvent("applicationStart");
+    ga.onSystemEvent(platform::SystemEvent::Type::ApplicationStart);
     runTo(65000);
-    ga.onSystemEvent("applicationSuspend");
+    ga.onSystemEvent(platform::SystemEvent::Type::ApplicationSuspend);
     deliver();
     ASSERT_EQ(sent(), 2u);
     EXPECT_TRUE(contains(body(0), "ec=Sessions&ea=Session%20control&el=start&ev="));
@@ -169,11 +169,11 @@ TEST_F(Analytics, SessionsFollowTheAppExceptWhileIgnored) {
     EXPECT_TRUE(contains(body(1), "el=end&ev=65&sc=end&"));
 
     ga.setIgnore(true);
-    ga.onSystemEvent("applicationResume");
-    ga.onSystemEvent("applicationSuspend");
+    ga.onSystemEvent(platform::SystemEvent::Type::ApplicationResume);
+    ga.onSystemEvent(platform::SystemEvent::Type::ApplicationSuspend);
     ga.setIgnore(false);
     runTo(70000);
-    ga.onSystemEvent("applicationSuspend");
+    ga.onSystemEvent(platform::SystemEvent::Type::ApplicationSuspend);
     deliver();
     ASSERT_EQ(sent(), 3u);
     EXPECT_TRUE(contains(body(2), "el=end&ev=70&"));
