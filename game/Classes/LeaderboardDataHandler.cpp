@@ -210,10 +210,9 @@ void fetch(const std::string& operation, int pack) {
     Pending p;
     p.pack = pack;
     p.operation = operation;
-    p.request = platform::network().request(
-        url, "GET", [operation](const platform::NetworkEvent& e) {
-            if (e.phase == "ended") onScoreReply(operation, e);
-        });
+    p.request = platform::network().request(url, "GET", [operation](const platform::NetworkEvent& e) {
+        if (e.ended()) onScoreReply(operation, e);
+    });
     state().fetches[operation] = p;
     callback("fetch");
 }
@@ -275,9 +274,10 @@ void pump() {
     LOGGER.debug(kTag, "Reporting highscore to URL: ", url);
     s.uploadUrl = url;
     // The player's secret goes on at sending, so it is never part of the report kept on disk.
-    s.upload = platform::network().request(withUserSecret(url), "GET", [url](const platform::NetworkEvent& e) {
-        if (e.phase == "ended") onReportEnded(url, e);
-    });
+    s.upload =
+        platform::network().request(withUserSecret(url), "GET", [url](const platform::NetworkEvent& e) {
+            if (e.ended()) onReportEnded(url, e);
+        });
 }
 
 } // namespace

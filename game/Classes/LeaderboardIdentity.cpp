@@ -95,7 +95,7 @@ void reportError(const platform::UnhandledErrorEvent& event) {
         platform::network().request(
             url, "GET",
             [](const platform::NetworkEvent& e) {
-                if (e.phase != "ended") return;
+                if (!e.ended()) return;
                 if (e.isError)
                     LOGGER.warning(
                         "System", "Error reporting failed",
@@ -196,7 +196,7 @@ void ensureLeaderboardIdentity() {
     platform::network().request(
         url, "GET",
         [](const platform::NetworkEvent& e) {
-            if (e.phase != "ended") return;
+            if (!e.ended()) return;
             if (e.isError) {
                 LOGGER.error(kTag, "Failed to get username: " + e.response);
                 return;
@@ -230,7 +230,7 @@ std::string withUserSecret(const std::string& url) {
 void sendHighscoreRequest(const std::string& url) {
     LOGGER.debug("Leaderboards", "Reporting highscore to URL: " + url);
     platform::network().request(withUserSecret(url), "GET", [](const platform::NetworkEvent& e) {
-        if (e.phase != "ended") return;
+        if (!e.ended()) return;
         if (e.isError)
             LOGGER.warning("Leaderboards", "highscore reporting failed");
         else

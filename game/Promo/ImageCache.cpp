@@ -77,7 +77,7 @@ void check(const std::string& filename, bool isExperiment) {
     platform::network().download(
         PromoInfo::getIconsURL(isExperiment) + filename, "GET",
         [filename](const platform::NetworkEvent& e) {
-            if (e.phase != "ended") return;
+            if (!e.ended()) return;
             downloading().erase(filename);
             // Only a complete success reply is kept (the download renames it into place); anything else
             // leaves the packaged picture or the placeholder in charge.

@@ -231,7 +231,7 @@ void fetchConfigFile() {
     state().request = net.download(
         PromoInfo::getConfigURL(), "GET",
         [](const platform::NetworkEvent& e) {
-            if (e.phase == "ended") fetchEnded(e);
+            if (e.ended()) fetchEnded(e);
         },
         params, kFetchFileName, PromoInfo::getCacheDirectory());
 }

@@ -215,11 +215,11 @@ void CurlNetwork::reportProgress(Transfer& t) {
     if (!t.began) {
         t.began = true;
         t.reported = got;
-        ev.phase = "began";
+        ev.phase = NetworkEvent::Phase::Began;
         queue(ev, t.listener);
     } else if (got != t.reported) {
         t.reported = got;
-        ev.phase = "progress";
+        ev.phase = NetworkEvent::Phase::Progress;
         queue(ev, t.listener);
     }
 }

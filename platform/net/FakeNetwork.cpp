@@ -178,7 +178,7 @@ void FakeNetwork::poll() {
             NetworkEvent ev;
             ev.requestId = t.id;
             ev.url = t.url;
-            ev.phase = "began";
+            ev.phase = NetworkEvent::Phase::Began;
             ev.status = t.reply.status;
             ev.bytesEstimated = static_cast<std::int64_t>(t.reply.body.size());
             queue(ev, t.listener);
@@ -202,7 +202,7 @@ void FakeNetwork::poll() {
         NetworkEvent end = finish(t);
         if (t.wantProgress && !t.reply.isError) {
             NetworkEvent progress = end;
-            progress.phase = "progress";
+            progress.phase = NetworkEvent::Phase::Progress;
             progress.isError = false;
             progress.saved = false;
             progress.response.clear();

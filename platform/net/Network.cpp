@@ -68,7 +68,7 @@ void NetworkCore::deliver() {
     for (auto& p : batch) {
         const std::uint64_t id = p.event.requestId;
         if (!isLive(id)) continue; // cancelled by an earlier listener of this batch
-        if (p.event.phase == "ended") close(id);
+        if (p.event.ended()) close(id);
         if (!p.listener) continue;
         try {
             p.listener(p.event);

@@ -11,8 +11,10 @@ namespace platform {
 /// What a listener hears about a request. Every request ends with exactly one "ended" event unless it is
 /// cancelled; downloads (and requests asked for progress) hear "began" and "progress" before it.
 struct NetworkEvent {
+    enum class Phase { Began, Progress, Ended };
     std::uint64_t requestId = 0;
-    std::string phase = "ended"; ///< "began" | "progress" | "ended"
+    Phase phase = Phase::Ended;
+    bool ended() const { return phase == Phase::Ended; }
     /// True only when no usable HTTP reply came: refused, unresolved, timed out, past its deadline, cut off
     /// mid-body, over its size limit, or the download file could not be written. Any HTTP status, 404 and 500
     /// included, is a reply: isError false.

@@ -71,7 +71,7 @@ class Contract : public game::test::GameTest, public ::testing::WithParamInterfa
     static Reply get(const std::string& url) {
         Reply r;
         platform::network().request(url, "GET", [&r](const platform::NetworkEvent& e) {
-            if (e.phase != "ended") return;
+            if (!e.ended()) return;
             r.done = true;
             r.event = e;
         });
@@ -331,7 +331,7 @@ TEST_P(Contract, PromoConfigurationImagesAndPackArchivesAreServed) {
     platform::network().download(
         dlc + "se.quorvel.trundlewop3.zip", "GET",
         [&ended](const platform::NetworkEvent& e) {
-            if (e.phase == "ended") ended = e;
+            if (e.ended()) ended = e;
         },
         {}, "pack.zip", dataDir);
     settle();
@@ -361,7 +361,7 @@ TEST_P(Contract, AnalyticsHitsOfTheGamesTrackerAreCollected) {
     platform::network().request(
         service.base() + "/collect", "POST",
         [&refused](const platform::NetworkEvent& e) {
-            if (e.phase == "ended") refused.event = e;
+            if (e.ended()) refused.event = e;
         },
         form);
     settle();

@@ -67,7 +67,7 @@ std::string statsQuery(const StatsReport& r) {
 
 void sendStatsRequest(const std::string& url) {
     platform::network().request(url, "GET", [](const platform::NetworkEvent& e) {
-        if (e.phase != "ended") return;
+        if (!e.ended()) return;
         if (e.isError)
             LOGGER.warning("System", "Statistics reporting failed",
                            nlohmann::json{{"url", e.url}, {"isError", e.isError}, {"response", e.response}});

@@ -125,7 +125,7 @@ void onEvent(const platform::NetworkEvent& e) {
     if (e.bytesTransferred > 0 && e.bytesEstimated > 0)
         downloader::updateProgress(static_cast<double>(e.bytesTransferred) /
                                    static_cast<double>(e.bytesEstimated));
-    if (e.phase != "ended") return;
+    if (!e.ended()) return;
     Callback callback = s.callback;
     const std::string appID = s.appID;
     const fs::path work = s.work;

@@ -188,7 +188,7 @@ void GoogleAnalytics::transmit(const Hit& hit) {
     platform::network().request(
         collectionUrl() + "#payloadID" + id, "POST",
         [this, id, life = std::weak_ptr<int>(life_)](const platform::NetworkEvent& e) {
-            if (e.phase != "ended" || life.expired()) return;
+            if (!e.ended() || life.expired()) return;
             // An error status is no delivery: the hit waits to be sent again.
             answered(id, !e.isError && e.status >= 200 && e.status < 300);
         },

@@ -149,7 +149,7 @@ TEST_F(CurlNetworkTest, RepliesOfAnyStatusAreNotErrors) {
         EXPECT_TRUE(events.empty()); // never from inside request()
         ASSERT_TRUE(loop.runUntil(net, [&] { return !events.empty(); }));
         ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0].phase, "ended");
+        EXPECT_TRUE(events[0].ended());
         EXPECT_FALSE(events[0].isError);
         EXPECT_EQ(events[0].status, c.status);
         EXPECT_EQ(events[0].response, c.response);
@@ -190,7 +190,7 @@ TEST_F(CurlNetworkTest, StalledAndRefusedRequestsEndInErrorsWithoutHoldingUpFram
         ASSERT_EQ(events->size(), 1u);
         EXPECT_TRUE(events->front().isError);
         EXPECT_EQ(events->front().status, 0);
-        EXPECT_EQ(events->front().phase, "ended");
+        EXPECT_TRUE(events->front().ended());
         EXPECT_FALSE(events->front().response.empty()); // the reason, for the log
     }
     // A second of stall passed in many short frames, not inside one poll.
@@ -203,9 +203,9 @@ TEST_F(CurlNetworkTest, DownloadReportsProgressAndSavesTheWholeFile) {
     auto h = net.download(
         server.url("/big"), "GET", [&](const NetworkEvent& e) { events.push_back(e); }, {}, "pack.zip", dir);
     ASSERT_TRUE(h);
-    ASSERT_TRUE(loop.runUntil(net, [&] { return !events.empty() && events.back().phase == "ended"; }));
+    ASSERT_TRUE(loop.runUntil(net, [&] { return !events.empty() && events.back().ended(); }));
 
-    EXPECT_EQ(events.front().phase, "began");
+    EXPECT_EQ(events.front().phase, platform::NetworkEvent::Phase::Began);
     std::int64_t last = -1;
     for (auto& e : events) {
         EXPECT_GE(e.bytesTransferred, last);
@@ -246,7 +246,7 @@ TEST_F(CurlNetworkTest, FailedDownloadsLeaveNothingUnderTheFinalName) {
             server.url(c.path), "GET", [&](const NetworkEvent& e) { events.push_back(e); }, {}, c.filename,
             dir);
         EXPECT_TRUE(events.empty());
-        ASSERT_TRUE(loop.runUntil(net, [&] { return !events.empty() && events.back().phase == "ended"; }));
+        ASSERT_TRUE(loop.runUntil(net, [&] { return !events.empty() && events.back().ended(); }));
         const NetworkEvent& end = events.back();
         EXPECT_EQ(end.isError, c.isError);
         EXPECT_EQ(end.status, c.status);
@@ -346,7 +346,7 @@ TEST_F(CurlNetworkTest, HostileRepliesEndInAnErrorWithinTheirDeadlineWithBounded
             net.download(hostile.url(c.path), "GET", listener, params, "pack.zip", dir);
         else
             net.request(hostile.url(c.path), "GET", listener, params);
-        ASSERT_TRUE(loop.runUntil(net, [&] { return !events.empty() && events.back().phase == "ended"; }));
+        ASSERT_TRUE(loop.runUntil(net, [&] { return !events.empty() && events.back().ended(); }));
         const double endedMs = platform::clock().nowMs();
 
         const NetworkEvent& end = events.back();

@@ -16,7 +16,7 @@ struct Heard {
     NetworkListener listener() {
         return [this](const NetworkEvent& e) { events.push_back(e); };
     }
-    bool ended() const { return !events.empty() && events.back().phase == "ended"; }
+    bool ended() const { return !events.empty() && events.back().ended(); }
 };
 
 void frames(Network& net, int n) {
@@ -134,10 +134,11 @@ TEST(FakeNetwork, DownloadsWriteTheFileOnlyWhenComplete) {
     frames(net, 2);
 
     ASSERT_TRUE(good.ended());
-    std::vector<std::string> phases;
+    using P = NetworkEvent::Phase;
+    std::vector<P> phases;
     for (auto& e : good.events)
         phases.push_back(e.phase);
-    EXPECT_EQ(phases, (std::vector<std::string>{"began", "progress", "ended"}));
+    EXPECT_EQ(phases, (std::vector<P>{P::Began, P::Progress, P::Ended}));
     EXPECT_EQ(good.events[1].bytesTransferred, 5000);
     EXPECT_EQ(good.events[1].bytesEstimated, 5000);
     EXPECT_TRUE(good.events.back().saved);
