@@ -1,6 +1,7 @@
 #include "Classes/AdManagerNew.hpp"
 
 #include "Classes/AdNetworks/AdMobAdManager.hpp"
+#include "Classes/AdNetworks/AdTypes.hpp"
 #include "Classes/AdNetworks/HouseAdManager.hpp"
 #include "Classes/AdNetworks/KidozAdManager.hpp"
 #include "Classes/Device.hpp"
@@ -71,9 +72,9 @@ std::string valueText(const json& config, const char* key) {
 } // namespace
 
 AdManagerNew::AdManagerNew()
-    : supportedNetworks_{{"interstitial", {"house", "admob", "kidoz"}},
-                         {"rewardedVideo", {"house", "admob", "kidoz"}},
-                         {"panelView", {"kidoz"}}},
+    : supportedNetworks_{{ads::kInterstitial, {ads::kHouse, ads::kAdMob, ads::kKidoz}},
+                         {ads::kRewardedVideo, {ads::kHouse, ads::kAdMob, ads::kKidoz}},
+                         {ads::kPanelView, {ads::kKidoz}}},
       noAdMarket_(Market == "amazon" || Market == "apple") {}
 
 AdManagerNew::~AdManagerNew() = default;
@@ -108,9 +109,9 @@ AdNetworkAdapter* AdManagerNew::adapter(const std::string& network) const {
 AdNetworkAdapter& AdManagerNew::loadAdapter(const std::string& network) {
     auto& slot = adapters_[network];
     if (!slot) {
-        if (network == "admob")
+        if (network == ads::kAdMob)
             slot = std::make_unique<AdMobAdManager>();
-        else if (network == "kidoz")
+        else if (network == ads::kKidoz)
             slot = std::make_unique<KidozAdManager>();
         else
             slot = std::make_unique<HouseAdManager>();
@@ -172,9 +173,9 @@ void AdManagerNew::init(bool checkConsent) {
 
     // 3. The stored copy and the per-type entries, empty until the end.
     stored_ = config;
-    if (stored_.contains("rewarded")) {
-        stored_["rewardedVideo"] = stored_["rewarded"];
-        stored_.erase("rewarded");
+    if (stored_.contains(ads::kRewardedEntry)) {
+        stored_[ads::kRewardedVideo] = stored_[ads::kRewardedEntry];
+        stored_.erase(ads::kRewardedEntry);
     }
     interstitialConfig_ = rewardedConfig_ = panelConfig_ = levelSceneConfig_ = menuSceneConfig_ =
         json::object();
@@ -208,7 +209,8 @@ void AdManagerNew::init(bool checkConsent) {
         bool explicitlyOff = flag != config.end() && flag->is_boolean() && !flag->get<bool>();
         if (noAdMarket_ && !explicitlyOff) {
             LOGGER.warning("Ads", "App configured for " + Market + ", third-party ads disabled!!!");
-            json level = screenEntry(config, "levelScene"), menu = screenEntry(config, "menuScene");
+            json level = screenEntry(config, ads::kLevelSceneEntry),
+                 menu = screenEntry(config, ads::kMenuSceneEntry);
             if (enabledEntry(level)) levelSceneConfig_ = level;
             if (enabledEntry(menu)) menuSceneConfig_ = menu;
             logSlot("LevelScene", level, promo);
@@ -219,9 +221,11 @@ void AdManagerNew::init(bool checkConsent) {
 
     // 6. The waterfalls, built afresh: a second init replaces what the first built.
     waterfall_.clear();
-    initedNetworks_ = {"house"};
+    initedNetworks_ = {ads::kHouse};
     const std::vector<std::pair<const char*, const char*>> kinds = {
-        {"interstitial", "interstitial"}, {"rewarded", "rewardedVideo"}, {"panelView", "panelView"}};
+        {ads::kInterstitial, ads::kInterstitial},
+        {ads::kRewardedEntry, ads::kRewardedVideo},
+        {ads::kPanelView, ads::kPanelView}};
     for (const auto& [key, type] : kinds) {
         json entry = entryOf(config, key);
         if (!enabledEntry(entry)) continue;
@@ -235,16 +239,16 @@ void AdManagerNew::init(bool checkConsent) {
         for (const auto& n : list)
             loadAdapter(n);
     // 8. The per-type entries.
-    interstitialConfig_ = screenEntry(config, "interstitial");
-    rewardedConfig_ = screenEntry(config, "rewarded");
-    panelConfig_ = screenEntry(config, "panelView");
-    levelSceneConfig_ = screenEntry(config, "levelScene");
-    menuSceneConfig_ = screenEntry(config, "menuScene");
+    interstitialConfig_ = screenEntry(config, ads::kInterstitial);
+    rewardedConfig_ = screenEntry(config, ads::kRewardedEntry);
+    panelConfig_ = screenEntry(config, ads::kPanelView);
+    levelSceneConfig_ = screenEntry(config, ads::kLevelSceneEntry);
+    menuSceneConfig_ = screenEntry(config, ads::kMenuSceneEntry);
     // 9. The set-up, logged.
     const std::vector<std::tuple<const char*, const char*, const char*, const char*>> names = {
-        {"interstitial", "interstitial", "Interstitial", "interstitial"},
-        {"rewarded", "rewardedVideo", "Rewarded", "rewarded"},
-        {"panelView", "panelView", "panelView", "panelView"}};
+        {ads::kInterstitial, ads::kInterstitial, "Interstitial", "interstitial"},
+        {ads::kRewardedEntry, ads::kRewardedVideo, "Rewarded", "rewarded"},
+        {ads::kPanelView, ads::kPanelView, "panelView", "panelView"}};
     for (const auto& [key, type, label, lower] : names) {
         json entry = entryOf(config, key);
         if (!enabledEntry(entry)) {
@@ -271,13 +275,13 @@ void AdManagerNew::init(bool checkConsent) {
 
 void AdManagerNew::initNetworks() {
     if (offlineMode || isSimulator()) return;
-    for (const char* type : {"interstitial", "rewardedVideo", "panelView"}) {
+    for (const char* type : {ads::kInterstitial, ads::kRewardedVideo, ads::kPanelView}) {
         std::vector<std::string> list = waterfall(type); // a failed start changes the waterfall
         for (const auto& n : list) {
             if (started(n)) continue;
-            if (n == "admob")
+            if (n == ads::kAdMob)
                 startAdMob();
-            else if (n == "kidoz")
+            else if (n == ads::kKidoz)
                 startKidoz();
         }
     }
@@ -286,11 +290,11 @@ void AdManagerNew::initNetworks() {
 void AdManagerNew::startAdMob() {
     if (GameConfig.admobAppID.empty()) {
         LOGGER.warning("Ads", "No AdMob app ID set, cannot call init!");
-        networkFailed("admob");
+        networkFailed(ads::kAdMob);
         return;
     }
-    initedNetworks_.push_back("admob");
-    auto& admob = static_cast<AdMobAdManager&>(loadAdapter("admob"));
+    initedNetworks_.push_back(ads::kAdMob);
+    auto& admob = static_cast<AdMobAdManager&>(loadAdapter(ads::kAdMob));
     AdMobIds ids{GameConfig.admobAppID, GameConfig.admobInsterstitialID, GameConfig.admobRewardedVideoID};
     bool dff = stored_.value("dff", false) == true;
     admob.init(
@@ -298,15 +302,15 @@ void AdManagerNew::startAdMob() {
         [this](bool ok) {
             if (!ok) {
                 LOGGER.debug("Ads", "Init fail: Admob");
-                networkFailed("admob");
+                networkFailed(ads::kAdMob);
                 return;
             }
             LOGGER.debug("Ads", "Init success: Admob");
-            for (const char* type : {"interstitial", "rewardedVideo", "panelView"}) {
+            for (const char* type : {ads::kInterstitial, ads::kRewardedVideo, ads::kPanelView}) {
                 const auto& list = waterfall(type);
-                if (list.empty() || list.front() != "admob") continue;
+                if (list.empty() || list.front() != ads::kAdMob) continue;
                 for (const auto& n : std::vector<std::string>(list))
-                    if (n == "admob") cache(std::string("admob"), type);
+                    if (n == ads::kAdMob) cache(std::string(ads::kAdMob), type);
             }
         },
         dff);
@@ -315,25 +319,25 @@ void AdManagerNew::startAdMob() {
 void AdManagerNew::startKidoz() {
     if (kidozAdConfig.publisherID.empty()) {
         LOGGER.warning("Ads", "No Kidoz ID set, cannot call init!");
-        networkFailed("kidoz");
+        networkFailed(ads::kKidoz);
         return;
     }
-    initedNetworks_.push_back("kidoz");
-    auto& kidoz = static_cast<KidozAdManager&>(loadAdapter("kidoz"));
+    initedNetworks_.push_back(ads::kKidoz);
+    auto& kidoz = static_cast<KidozAdManager&>(loadAdapter(ads::kKidoz));
     kidoz.init(kidozAdConfig.publisherID, kidozAdConfig.securityToken, [this](bool ok) {
         if (!ok) {
             LOGGER.debug("Ads", "Init fail: Kidoz");
-            networkFailed("kidoz");
+            networkFailed(ads::kKidoz);
             return;
         }
         LOGGER.debug("Ads", "Init success: Kidoz");
-        for (const char* type : {"interstitial", "rewardedVideo", "panelView"}) {
+        for (const char* type : {ads::kInterstitial, ads::kRewardedVideo, ads::kPanelView}) {
             const auto& list = waterfall(type);
-            if (list.empty() || list.front() != "kidoz") continue;
-            if (std::string(type) != "panelView")
-                cache(std::string("kidoz"), type);
+            if (list.empty() || list.front() != ads::kKidoz) continue;
+            if (std::string(type) != ads::kPanelView)
+                cache(std::string(ads::kKidoz), type);
             else if (!kidozAdConfig.adPosition.empty())
-                cache(std::string("kidoz"), type,
+                cache(std::string(ads::kKidoz), type,
                       {{"adPosition", kidozAdConfig.adPosition},
                        {"handlePosition", kidozAdConfig.handlePosition}});
         }
@@ -397,7 +401,7 @@ void AdManagerNew::show(const std::string& type) {
     auto network = getNetwork(type);
     if (!network) return;
     auto* a = adapter(*network);
-    if (type != "panelView") {
+    if (type != ads::kPanelView) {
         a->show(type);
         return;
     }
@@ -424,32 +428,32 @@ void AdManagerNew::setCallback(const std::string& network, AdNetworkAdapter::Clo
 
 bool AdManagerNew::areAdsEnabled() const {
     if (offlineMode) return false;
-    for (const char* type : {"rewardedVideo", "interstitial", "panelView"})
+    for (const char* type : {ads::kRewardedVideo, ads::kInterstitial, ads::kPanelView})
         if (enabledEntry(entryOf(stored_, type))) return true;
     return false;
 }
 
 bool AdManagerNew::showLevelScenePanel(bool show) {
     if (offlineMode || isSimulator() || !areAdsEnabled()) return false;
-    auto* kidoz = adapter("kidoz");
-    bool ready = kidoz && kidoz->isLoaded("panelView");
+    auto* kidoz = adapter(ads::kKidoz);
+    bool ready = kidoz && kidoz->isLoaded(ads::kPanelView);
     if (show) {
         if (!ready) return false;
-        this->show("panelView");
+        this->show(ads::kPanelView);
         return true;
     }
-    if (ready) hide("panelView");
+    if (ready) hide(ads::kPanelView);
     return false;
 }
 
 const nlohmann::json* AdManagerNew::getConfigForAdType(const std::string& name) const {
     static const json empty = json::object();
     const json* entry = &empty;
-    if (name == "interstitial") entry = &interstitialConfig_;
-    if (name == "rewarded") entry = &rewardedConfig_;
-    if (name == "panelView") entry = &panelConfig_;
-    if (name == "levelScene") entry = &levelSceneConfig_;
-    if (name == "menuScene") entry = &menuSceneConfig_;
+    if (name == ads::kInterstitial) entry = &interstitialConfig_;
+    if (name == ads::kRewardedEntry) entry = &rewardedConfig_;
+    if (name == ads::kPanelView) entry = &panelConfig_;
+    if (name == ads::kLevelSceneEntry) entry = &levelSceneConfig_;
+    if (name == ads::kMenuSceneEntry) entry = &menuSceneConfig_;
     return entry->is_null() ? nullptr : entry;
 }
 

@@ -3,6 +3,7 @@
 // rules, builds per ad type an ordered list of networks (the waterfall), starts the networks and serves
 // the screens that want an ad. Log tag "Ads".
 #include "Classes/AdNetworks/AdNetworkAdapter.hpp"
+#include "Classes/AdNetworks/AdTypes.hpp"
 
 #include <functional>
 #include <map>
@@ -73,7 +74,7 @@ class AdManagerNew {
     AdNetworkAdapter& loadAdapter(const std::string& network);
 
     std::map<std::string, std::vector<std::string>> supportedNetworks_;
-    std::vector<std::string> initedNetworks_{"house"};
+    std::vector<std::string> initedNetworks_{ads::kHouse};
     std::map<std::string, std::vector<std::string>> waterfall_;
     bool noAdMarket_ = false;
     std::map<std::string, std::unique_ptr<AdNetworkAdapter>> adapters_;

@@ -1,6 +1,7 @@
 #include "Classes/Manager.hpp"
 
 #include "Classes/AdManagerNew.hpp"
+#include "Classes/AdNetworks/AdTypes.hpp"
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
 #include "Classes/LeaderboardIdentity.hpp"
@@ -280,9 +281,9 @@ void adTimer() {
     LOGGER.debug("Ads", "Ad will show after " + race::formatNumber(d.secondsLeft) + " seconds");
     if (d.show) {
         if (services().showAd)
-            services().showAd("interstitial");
+            services().showAd(ads::kInterstitial);
         else if (adManager)
-            adManager->show("interstitial");
+            adManager->show(ads::kInterstitial);
     }
 }
 

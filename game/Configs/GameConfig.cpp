@@ -1,5 +1,6 @@
 #include "Configs/GameConfig.hpp"
 
+#include "Classes/AdNetworks/AdTypes.hpp"
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
 #include "Scenes/SceneNames.hpp"
@@ -38,11 +39,11 @@ const nlohmann::json& defaultAdConfig() {
     static const nlohmann::json config = {
         {"enabled", true},
         {"dff", true},
-        {"interstitial", {{"enabled", true}, {"network", {"admob", "kidoz"}}}},
-        {"rewarded", {{"enabled", true}, {"network", {"admob", "kidoz"}}}},
-        {"panelView", {{"enabled", false}, {"network", {"kidoz"}}, {"expandAfter", 180}}},
-        {"menuScene", {{"enabled", true}, {"appId", 50}}},
-        {"levelScene", {{"enabled", true}, {"appId", 74}}},
+        {ads::kInterstitial, {{"enabled", true}, {"network", {ads::kAdMob, ads::kKidoz}}}},
+        {ads::kRewardedEntry, {{"enabled", true}, {"network", {ads::kAdMob, ads::kKidoz}}}},
+        {ads::kPanelView, {{"enabled", false}, {"network", {ads::kKidoz}}, {"expandAfter", 180}}},
+        {ads::kMenuSceneEntry, {{"enabled", true}, {"appId", 50}}},
+        {ads::kLevelSceneEntry, {{"enabled", true}, {"appId", 74}}},
     };
     return config;
 }

@@ -1,5 +1,6 @@
 #include "Scenes/LevelScene.hpp"
 
+#include "Classes/AdNetworks/AdTypes.hpp"
 #include "Classes/AudioChannels.hpp"
 #include "Classes/BackKey.hpp"
 #include "Scenes/CarSelectScene.hpp"
@@ -113,7 +114,7 @@ void LevelScene::create(const platform::SceneEvent& e) {
 
     nlohmann::json adConfig = nlohmann::json::object();
     if (adManager)
-        if (const nlohmann::json* c = adManager->getConfigForAdType("levelScene")) adConfig = *c;
+        if (const nlohmann::json* c = adManager->getConfigForAdType(ads::kLevelSceneEntry)) adConfig = *c;
 
     PageView::Params rp;
     rp.parent = &view();
@@ -221,7 +222,7 @@ void LevelScene::endIntro() {
 }
 
 void LevelScene::panelCheck() {
-    const nlohmann::json* panel = adManager ? adManager->getConfigForAdType("panelView") : nullptr;
+    const nlohmann::json* panel = adManager ? adManager->getConfigForAdType(ads::kPanelView) : nullptr;
     const bool adsOn = adManager && adManager->areAdsEnabled();
     if (row_.canShowPanelAd()) {
         if (adsOn && panel && panel->is_object() && panel->value("enabled", false) && !panelTimer_) {
@@ -280,7 +281,7 @@ void LevelScene::hide(const platform::SceneEvent& e) {
     row_.remove();
     panelTimer_.cancel();
     if (adManager && adManager->areAdsEnabled()) {
-        const nlohmann::json* panel = adManager->getConfigForAdType("panelView");
+        const nlohmann::json* panel = adManager->getConfigForAdType(ads::kPanelView);
         if (panel && panel->is_object() && panel->value("enabled", false))
             adManager->showLevelScenePanel(false);
     }

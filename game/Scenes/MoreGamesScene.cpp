@@ -1,6 +1,7 @@
 #include "Scenes/MoreGamesScene.hpp"
 
 #include "Classes/AdManagerNew.hpp"
+#include "Classes/AdNetworks/AdTypes.hpp"
 #include "Classes/AudioChannels.hpp"
 #include "Classes/BackKey.hpp"
 #include "Classes/Device.hpp"
@@ -345,9 +346,9 @@ void MoreGamesScene::tapped(const Link& link) {
         if (isSimulator()) return open();
         // With an interstitial ready, the store page opens once that ad has closed.
         if (adManager && adManager->areAdsEnabled())
-            if (auto network = adManager->getNetwork("interstitial")) {
+            if (auto network = adManager->getNetwork(ads::kInterstitial)) {
                 adManager->setCallback(*network, [open](std::optional<bool>) { open(); });
-                adManager->show("interstitial");
+                adManager->show(ads::kInterstitial);
                 return;
             }
         open();

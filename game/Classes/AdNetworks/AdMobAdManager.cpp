@@ -1,5 +1,6 @@
 #include "Classes/AdNetworks/AdMobAdManager.hpp"
 
+#include "Classes/AdNetworks/AdTypes.hpp"
 #include "Classes/GDPRManager.hpp"
 #include "Classes/Globals.hpp"
 #include "Configs/CoreConfig.hpp"
@@ -12,11 +13,11 @@ const char* boolText(bool b) {
 }
 } // namespace
 
-AdMobAdManager::AdMobAdManager() : AdNetworkAdapter("admob"), sdk_(platform::ads::sdk("admob")) {}
+AdMobAdManager::AdMobAdManager() : AdNetworkAdapter(ads::kAdMob), sdk_(platform::ads::sdk(ads::kAdMob)) {}
 
 void AdMobAdManager::init(const AdMobIds& ids, StartCallback callback, bool designedForFamilies) {
     ids_ = ids;
-    cacheInProgress_["interstitial"] = cacheInProgress_["rewardedVideo"] = false;
+    cacheInProgress_[ads::kInterstitial] = cacheInProgress_[ads::kRewardedVideo] = false;
     interstitialAvailable_ = false;
     didSkipReward_ = true;
     designedForFamilies_ = designedForFamilies;
@@ -32,8 +33,8 @@ void AdMobAdManager::init(const AdMobIds& ids, StartCallback callback, bool desi
 }
 
 std::optional<std::string> AdMobAdManager::unitId(const std::string& type) const {
-    if (type == "interstitial" && !ids_.interstitial.empty()) return ids_.interstitial;
-    if (type == "rewardedVideo" && ids_.rewardedVideo && !ids_.rewardedVideo->empty())
+    if (type == ads::kInterstitial && !ids_.interstitial.empty()) return ids_.interstitial;
+    if (type == ads::kRewardedVideo && ids_.rewardedVideo && !ids_.rewardedVideo->empty())
         return ids_.rewardedVideo;
     return std::nullopt;
 }
@@ -41,15 +42,15 @@ std::optional<std::string> AdMobAdManager::unitId(const std::string& type) const
 void AdMobAdManager::closed(const std::string& type, bool showFailed) {
     stopWatchingClose();
     muteAnalytics(false);
-    if (type == "interstitial") {
+    if (type == ads::kInterstitial) {
         interstitialAvailable_ = false;
         load(type, nullptr, nullptr);
-    } else if (type == "rewardedVideo") {
+    } else if (type == ads::kRewardedVideo) {
         rewardedVideoAvailable_ = false;
         load(type, nullptr, nullptr);
     }
     if (callback_) {
-        if (type == "rewardedVideo") {
+        if (type == ads::kRewardedVideo) {
             // A video that never came on screen was not skipped: the screen goes on as without an ad.
             bool skipped = didSkipReward_ && !showFailed;
             didSkipReward_ = true;
@@ -75,17 +76,17 @@ void AdMobAdManager::onEvent(const platform::ads::AdEvent& e) {
         LOGGER.warning("Ads", "Admob: show of " + type + " failed");
         closed(type, true);
     } else if (e.phase == "loaded" && !e.isError) {
-        if (type == "interstitial") interstitialAvailable_ = true;
-        if (type == "rewardedVideo") rewardedVideoAvailable_ = true;
+        if (type == ads::kInterstitial) interstitialAvailable_ = true;
+        if (type == ads::kRewardedVideo) rewardedVideoAvailable_ = true;
         cacheInProgress_[type] = false;
         if (loadedListener_) {
-            loadedListener_("admob", type, true);
+            loadedListener_(ads::kAdMob, type, true);
             --listenerCount_;
         }
     } else if (e.phase == "failed" || e.phase == "loaded") {
-        if (type == "interstitial" || type == "rewardedVideo") cacheInProgress_[type] = false;
+        if (type == ads::kInterstitial || type == ads::kRewardedVideo) cacheInProgress_[type] = false;
         if (loadedListener_) {
-            loadedListener_("admob", type, false);
+            loadedListener_(ads::kAdMob, type, false);
             --listenerCount_;
         }
     }
@@ -123,8 +124,8 @@ void AdMobAdManager::load(const std::string& type, const nlohmann::json&, LoadLi
 }
 
 bool AdMobAdManager::isLoaded(const std::string& type) const {
-    if (type == "interstitial") return interstitialAvailable_;
-    if (type == "rewardedVideo") return rewardedVideoAvailable_;
+    if (type == ads::kInterstitial) return interstitialAvailable_;
+    if (type == ads::kRewardedVideo) return rewardedVideoAvailable_;
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "Classes/AdNetworks/HouseAdManager.hpp"
 
+#include "Classes/AdNetworks/AdTypes.hpp"
 #include "platform/scene/SceneManager.hpp"
 
 namespace game {
@@ -7,7 +8,7 @@ namespace game {
 void HouseAdManager::load(const std::string& type, const nlohmann::json&, LoadListener listener) {
     // Only an interstitial exists; a load of another type is answered as failed so the next network is
     // asked instead.
-    if (listener) listener("house", type, type == "interstitial");
+    if (listener) listener(ads::kHouse, type, type == ads::kInterstitial);
 }
 
 void HouseAdManager::show(const std::string&, const nlohmann::json&) {

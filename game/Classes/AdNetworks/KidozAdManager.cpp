@@ -1,23 +1,24 @@
 #include "Classes/AdNetworks/KidozAdManager.hpp"
 
+#include "Classes/AdNetworks/AdTypes.hpp"
 #include "Classes/Globals.hpp"
 
 namespace game {
 
 namespace {
 bool fullScreen(const std::string& type) {
-    return type == "interstitial" || type == "rewardedVideo";
+    return type == ads::kInterstitial || type == ads::kRewardedVideo;
 }
 } // namespace
 
-KidozAdManager::KidozAdManager() : AdNetworkAdapter("kidoz"), sdk_(platform::ads::sdk("kidoz")) {}
+KidozAdManager::KidozAdManager() : AdNetworkAdapter(ads::kKidoz), sdk_(platform::ads::sdk(ads::kKidoz)) {}
 
 void KidozAdManager::init(const std::string& publisherId, const std::string& securityToken,
                           StartCallback callback) {
     didInit_ = false;
     startCallback_ = std::move(callback);
-    cacheInProgress_["interstitial"] = cacheInProgress_["rewardedVideo"] = cacheInProgress_["panelView"] =
-        false;
+    cacheInProgress_[ads::kInterstitial] = cacheInProgress_[ads::kRewardedVideo] =
+        cacheInProgress_[ads::kPanelView] = false;
     sdk_.start([this](const platform::ads::AdEvent& e) { onEvent(e); },
                {{"publisherID", publisherId}, {"securityToken", securityToken.empty() ? "" : "(set)"}});
 }
@@ -42,12 +43,13 @@ void KidozAdManager::onEvent(const platform::ads::AdEvent& e) {
     } else if (e.phase == "failed" && shown_ && *shown_ == type) {
         LOGGER.warning("Ads", "Kidoz: show of " + type + " failed");
         closed(type);
-    } else if ((e.phase == "loaded" || e.phase == "failed") && (fullScreen(type) || type == "panelView")) {
+    } else if ((e.phase == "loaded" || e.phase == "failed") &&
+               (fullScreen(type) || type == ads::kPanelView)) {
         bool ok = e.phase == "loaded" && !e.isError;
         cacheInProgress_[type] = false;
         if (loadedListener_) {
             // The listener stays until the next load replaces it.
-            loadedListener_("kidoz", type, ok);
+            loadedListener_(ads::kKidoz, type, ok);
             --listenerCount_;
         }
     }

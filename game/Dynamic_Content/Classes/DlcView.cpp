@@ -1,6 +1,7 @@
 #include "Dynamic_Content/Classes/DlcView.hpp"
 
 #include "Classes/AdManagerNew.hpp"
+#include "Classes/AdNetworks/AdTypes.hpp"
 #include "Classes/AudioChannels.hpp"
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
@@ -171,16 +172,16 @@ void adStep(const Tile& tile) {
     auto resume = [packId](std::optional<bool> skipped) {
         if (const Tile* t = tileOf(packId)) startStep(*t, skipped);
     };
-    std::string rewarded = adManager ? adManager->getNetwork("rewardedVideo").value_or("") : "";
+    std::string rewarded = adManager ? adManager->getNetwork(ads::kRewardedVideo).value_or("") : "";
     std::string interstitial =
-        rewarded.empty() && adManager ? adManager->getNetwork("interstitial").value_or("") : "";
+        rewarded.empty() && adManager ? adManager->getNetwork(ads::kInterstitial).value_or("") : "";
     if (!rewarded.empty()) {
         adManager->setCallback(rewarded, resume);
-        adManager->show("rewardedVideo");
+        adManager->show(ads::kRewardedVideo);
         label = "Rewarded - " + rewarded;
     } else if (!interstitial.empty()) {
         adManager->setCallback(interstitial, resume);
-        adManager->show("interstitial");
+        adManager->show(ads::kInterstitial);
         label = "Interstitial - " + interstitial;
     } else {
         const double session = static_cast<double>(nowSeconds() - sessionTimeStamp);
@@ -436,7 +437,7 @@ std::shared_ptr<platform::Group> create(const DynamicUiConfig& config) {
     for (const auto& entry : apps) {
         if (!entry.is_object() || !entry.contains("package") || !entry["package"].is_string()) continue;
         if (entry.value("source", "") == "advertisement") {
-            const json* slot = adManager ? adManager->getConfigForAdType("menuScene") : nullptr;
+            const json* slot = adManager ? adManager->getConfigForAdType(ads::kMenuSceneEntry) : nullptr;
             if (!slot || !slot->is_object() || slot->value("enabled", false) != true) continue;
             const Cell at = cellAt(layout, ++cell, n, cw, ch);
             InlineAd::UiConfig ui{layout.width, layout.headingHeight, {0, 0, 0, 0.5}};
