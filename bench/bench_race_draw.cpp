@@ -2,7 +2,8 @@
 // 1138 x 640 pixels, as a phone of that size shows it. Beside it, the floor: the same frames' visible
 // pictures drawn with bare SDL calls from textures already scaled to the size they are drawn at (recorded
 // from the race, then replayed alone). Prints the frame times' median, 95th percentile and worst after the
-// first second, and `ratio race_draw <ours/floor>`.
+// first second, the frames over 16.7 ms (a 60 fps frame) with what they drew, and
+// `ratio race_draw <ours/floor>`; exits non-zero when that ratio is above 1.5.
 #include "Classes/Globals.hpp"
 #include "Classes/Manager.hpp"
 #include "Classes/car.hpp"
@@ -46,6 +47,15 @@ struct Clock {
 };
 constexpr int kMaxFrames = 60 * 120;
 constexpr int kRecordEvery = 30; // frames whose draw calls the floor replays
+constexpr double kFrameBudgetMs = 16.7;
+constexpr double kMaxRatio = 1.5;
+
+// A frame over the budget and what it did.
+struct SlowFrame {
+    int frame;
+    double ms;
+    platform::Renderer::Stats stats;
+};
 
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
@@ -57,9 +67,14 @@ struct Result {
     std::vector<double> frameMs; // after the first second
     std::vector<std::vector<platform::Renderer::DrawCall>> recorded;
     std::vector<double> recordedMs; // our time of each recorded frame
+    std::vector<SlowFrame> slow;    // after the first second
+    bool finished = false;          // the race reached its podium
 };
 
-Result runRace() {
+// One whole race. With `record`, every 30th frame's draw calls are kept for the floor (keeping them
+// uploads each picture to SDL once, a cost the race itself never has): those races time only the recorded
+// frames; the others time every frame.
+Result runRace(bool record) {
     Result out;
     platform::resetServices();
     game::resetGlobals();
@@ -88,8 +103,11 @@ Result runRace() {
 
     for (int frame = 0; frame < kMaxFrames; ++frame) {
         platform::app().step();
-        if (platform::sceneManager().getSceneName("current") == "Scenes.LevelCompletedScene") break;
-        const bool rec = frame > 60 && frame % kRecordEvery == 0;
+        if (platform::sceneManager().getSceneName("current") == "Scenes.LevelCompletedScene") {
+            out.finished = true;
+            break;
+        }
+        const bool rec = record && frame > 60 && frame % kRecordEvery == 0;
         std::vector<platform::Renderer::DrawCall> calls;
         if (rec) d.renderer()->record(&calls);
         const auto t0 = Clock::now();
@@ -100,10 +118,9 @@ Result runRace() {
             out.recorded.push_back(std::move(calls));
             out.recordedMs.push_back(ms);
         }
-        if (frame >= 60) out.frameMs.push_back(ms);
-        if (frame >= 60 && ms > 16.7 && std::getenv("BRUMMO_BENCH_SLOW"))
-            std::fprintf(stderr, "slow frame %d: %.1f ms, %d drawn, %d scaled, %d rastered\n", frame, ms,
-                         d.renderer()->stats().drawn, d.renderer()->stats().scaled, d.renderer()->stats().rastered);
+        if (record || frame < 60) continue;
+        out.frameMs.push_back(ms);
+        if (ms > kFrameBudgetMs) out.slow.push_back({frame, ms, d.renderer()->stats()});
     }
     return out;
 }
@@ -165,18 +182,37 @@ double replayFloor(const Result& r) {
 } // namespace
 
 int main() {
-    const Result r = runRace();
+    const Result r = runRace(false);
+    const Result rec = runRace(true);
     const double p50 = percentile(r.frameMs, 0.5), p95 = percentile(r.frameMs, 0.95);
     const double worst = r.frameMs.empty() ? 0 : *std::max_element(r.frameMs.begin(), r.frameMs.end());
-    const auto over = std::count_if(r.frameMs.begin(), r.frameMs.end(), [](double ms) { return ms > 16.7; });
-    const double floor = replayFloor(r);
-    const double oursRecorded = percentile(r.recordedMs, 0.5);
+    const auto over = r.slow.size();
+    const double floor = replayFloor(rec);
+    const double oursRecorded = percentile(rec.recordedMs, 0.5);
     std::printf("race_draw frames %zu p50_ms %.3f p95_ms %.3f max_ms %.3f over_16.7ms %ld\n", r.frameMs.size(), p50,
                 p95, worst, static_cast<long>(over));
-    std::printf("race_draw floor_p50_ms %.3f (%zu recorded frames, ours %.3f ms on them)\n", floor, r.recorded.size(),
-                oursRecorded);
-    if (floor > 0) std::printf("ratio race_draw %.3f\n", oursRecorded / floor);
+    // What the slow frames spent their time on: pictures scaled and kept, stretched straight into the
+    // screen, shapes rasterised.
+    for (const auto& f : r.slow)
+        std::printf("race_draw slow frame %d %.2f ms: %d drawn, %d scaled (%lld px), %lld px stretched, %d "
+                    "rastered (%lld px)\n",
+                    f.frame, f.ms, f.stats.drawn, f.stats.scaled,
+                    static_cast<long long>(f.stats.scaledPixels),
+                    static_cast<long long>(f.stats.sampledPixels), f.stats.rastered,
+                    static_cast<long long>(f.stats.rasteredPixels));
+    std::printf("race_draw floor_p50_ms %.3f (%zu recorded frames, ours %.3f ms on them)\n", floor,
+                rec.recorded.size(), oursRecorded);
+    const double ratio = floor > 0 ? oursRecorded / floor : 0;
+    if (floor > 0) std::printf("ratio race_draw %.3f\n", ratio);
     platform::display().stage().removeAll();
     platform::display().shutdown();
+    if (!r.finished || !rec.finished || floor <= 0) {
+        std::fprintf(stderr, "race_draw: the race did not reach its finish\n");
+        return 1;
+    }
+    if (ratio > kMaxRatio) {
+        std::fprintf(stderr, "race_draw: ratio %.3f is above %.1f\n", ratio, kMaxRatio);
+        return 1;
+    }
     return 0;
 }

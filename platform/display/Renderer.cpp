@@ -5,6 +5,9 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 
@@ -168,6 +171,158 @@ void blendUnscaled(SDL_Surface* s, SDL_Rect sr, SDL_Surface* d, int dx, int dy, 
     }
 }
 
+// Where one target column or row samples its source: the two texels and the second one's weight (of 256).
+struct Tap {
+    int i0, i1;
+    Uint32 w;
+};
+
+// The taps of `n` target pixels from `first` on, for a source of `len` texels stretched over `span` pixels
+// from `start`, edge texels clamped as a texture's linear filter clamps them.
+void taps(std::vector<Tap>& out, int first, int n, int start, int span, int len) {
+    out.resize(static_cast<std::size_t>(std::max(0, n)));
+    const double k = static_cast<double>(len) / span;
+    for (int i = 0; i < n; ++i) {
+        double u = std::clamp((first + i - start + 0.5) * k - 0.5, 0.0, len - 1.0);
+        int i0 = static_cast<int>(u);
+        auto w = static_cast<Uint32>((u - i0) * 256);
+        out[static_cast<std::size_t>(i)] = {i0, std::min(i0 + 1, len - 1), w};
+    }
+}
+
+// Linear mix of two premultiplied pixels, two channels at a time; `w` (0..256) is q's weight.
+inline Uint32 mix2(Uint32 p, Uint32 q, Uint32 w) {
+    const Uint32 iw = 256 - w;
+    Uint32 rb = (((p & 0xff00ffu) * iw + (q & 0xff00ffu) * w) >> 8) & 0xff00ffu;
+    Uint32 ag = ((((p >> 8) & 0xff00ffu) * iw + ((q >> 8) & 0xff00ffu) * w) >> 8) & 0xff00ffu;
+    return rb | (ag << 8);
+}
+
+// Two channels at a time times v/255, rounded.
+inline Uint32 scale2(Uint32 p, Uint32 v) {
+    Uint32 rb = (p & 0xff00ffu) * v + 0x800080u;
+    rb = ((rb + ((rb >> 8) & 0xff00ffu)) >> 8) & 0xff00ffu;
+    Uint32 ag = ((p >> 8) & 0xff00ffu) * v + 0x800080u;
+    ag = ((ag + ((ag >> 8) & 0xff00ffu)) >> 8) & 0xff00ffu;
+    return rb | (ag << 8);
+}
+
+// Stretches the rectangle `sr` of a premultiplied ARGB8888 picture over `dst` (whole pixels) of a 32-bit
+// target, only inside `visible`, in one pass: bilinear, blended by its alpha times k and tinted over an
+// opaque target, or stored as it is (premultiplied) when `store`, which draws plain.
+void blendScaled(const SDL_Surface* s, SDL_Rect sr, SDL_Surface* d, SDL_Rect dst, SDL_Rect visible, Uint32 k,
+                 const Color& tint, bool store) {
+    static std::vector<Tap> cols, rows; // the event thread's scratch
+    taps(cols, visible.x, visible.w, dst.x, dst.w, sr.w);
+    taps(rows, visible.y, visible.h, dst.y, dst.h, sr.h);
+    const Uint32 tr = toByte(tint.r), tg = toByte(tint.g), tb = toByte(tint.b);
+    const bool plain = tr == 255 && tg == 255 && tb == 255 && k == 255;
+    const auto* base = static_cast<const Uint8*>(s->pixels) + sr.y * s->pitch + sr.x * 4;
+    const Tap* c0 = cols.data();
+#ifdef __SSE2__
+    // Per column: the first texel's weight four times, then the second's.
+    struct alignas(16) Weights {
+        std::int16_t w[8];
+    };
+    static std::vector<Weights> colWeights;
+    colWeights.resize(cols.size());
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        const auto w = static_cast<std::int16_t>(cols[i].w), iw = static_cast<std::int16_t>(256 - cols[i].w);
+        colWeights[i] = {{iw, iw, iw, iw, w, w, w, w}};
+    }
+#endif
+    const int n = visible.w;
+    for (int y = 0; y < visible.h; ++y) {
+        const Tap& r = rows[static_cast<std::size_t>(y)];
+        const auto* top = reinterpret_cast<const Uint32*>(base + r.i0 * s->pitch);
+        const auto* bottom = reinterpret_cast<const Uint32*>(base + r.i1 * s->pitch);
+        auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(d->pixels) + (visible.y + y) * d->pitch) +
+                    visible.x;
+        const Uint32 wy = r.w;
+#ifdef __SSE2__
+        if (plain) {
+            // Four channels at once in 16-bit lanes: both texels of a row side by side, mixed down the
+            // column, then across.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i wTop = _mm_set1_epi16(static_cast<short>(256 - wy)),
+                          wBottom = _mm_set1_epi16(static_cast<short>(wy));
+            const Weights* across = colWeights.data();
+            for (int x = 0; x < n; ++x) {
+                const Tap& c = c0[x];
+                __m128i t = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(top[c.i0])),
+                                               _mm_cvtsi32_si128(static_cast<int>(top[c.i1])));
+                __m128i b = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(bottom[c.i0])),
+                                               _mm_cvtsi32_si128(static_cast<int>(bottom[c.i1])));
+                __m128i v =
+                    _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), wTop),
+                                                 _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wBottom)),
+                                   8);
+                __m128i h = _mm_mullo_epi16(v, _mm_load_si128(reinterpret_cast<const __m128i*>(across[x].w)));
+                __m128i px = _mm_srli_epi16(_mm_add_epi16(h, _mm_srli_si128(h, 8)), 8);
+                if (!store) {
+                    const int a = _mm_extract_epi16(px, 3);
+                    if (a == 0) continue;
+                    if (a != 255) {
+                        __m128i dd = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(out[x])), zero);
+                        __m128i m =
+                            _mm_add_epi16(_mm_mullo_epi16(dd, _mm_set1_epi16(static_cast<short>(255 - a))),
+                                          _mm_set1_epi16(128));
+                        m = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_epi16(m, 8)), 8);
+                        px = _mm_add_epi16(px, m);
+                    }
+                }
+                out[x] = static_cast<Uint32>(_mm_cvtsi128_si32(_mm_packus_epi16(px, px)));
+            }
+            continue;
+        }
+#endif
+        if (store) {
+            for (int x = 0; x < n; ++x) {
+                const Tap& c = c0[x];
+                out[x] = mix2(mix2(top[c.i0], top[c.i1], c.w), mix2(bottom[c.i0], bottom[c.i1], c.w), wy);
+            }
+            continue;
+        }
+        for (int x = 0; x < n; ++x) {
+            const Tap& c = c0[x];
+            Uint32 p = mix2(mix2(top[c.i0], top[c.i1], c.w), mix2(bottom[c.i0], bottom[c.i1], c.w), wy);
+            if (!plain) {
+                p = scale2(p, k);
+                auto m = [](Uint32 v, Uint32 t) {
+                    v = v * t + 128;
+                    return (v + (v >> 8)) >> 8;
+                };
+                p = (p & 0xff000000u) | (m((p >> 16) & 255, tr) << 16) | (m((p >> 8) & 255, tg) << 8) |
+                    m(p & 255, tb);
+            }
+            const Uint32 a = p >> 24;
+            if (a == 0) continue;
+            if (a == 255) {
+                out[x] = p;
+                continue;
+            }
+            out[x] = p + scale2(out[x], 255 - a);
+        }
+    }
+}
+
+// Back from premultiplied to straight alpha, in place.
+void unpremultiply(SDL_Surface* s) {
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            const Uint32 p = row[x], a = p >> 24;
+            if (a == 255) continue;
+            if (a == 0) {
+                row[x] = 0;
+                continue;
+            }
+            auto c = [&](int sh) { return std::min<Uint32>(255, (((p >> sh) & 255) * 255 + a / 2) / a); };
+            row[x] = (a << 24) | (c(16) << 16) | (c(8) << 8) | c(0);
+        }
+    }
+}
+
 } // namespace
 
 void SurfaceDeleter::operator()(SDL_Surface* s) const {
@@ -208,6 +363,7 @@ Texture::Texture(SurfacePtr surface, std::string key)
 void Texture::touch() {
     dirty_ = true;
     opaque_ = -1;
+    premultiplied_.reset();
     id_ = ++g_lastTextureId;
 }
 
@@ -228,6 +384,24 @@ bool Texture::opaque() const {
         }
     }
     return opaque_ == 1;
+}
+
+SDL_Surface* Texture::premultipliedSurface() const {
+    if (premultiplied_) return premultiplied_.get();
+    SDL_Surface* s = surface_.get();
+    if (!s || s->format->format != SDL_PIXELFORMAT_ARGB8888) return nullptr;
+    if (opaque()) return s;
+    premultiplied_ = newSurface(s->w, s->h);
+    if (!premultiplied_) return nullptr;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* from =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(premultiplied_->pixels) +
+                                             y * premultiplied_->pitch);
+        for (int x = 0; x < s->w; ++x)
+            to[x] = (from[x] & 0xff000000u) | (scale2(from[x], from[x] >> 24) & 0xffffffu);
+    }
+    return premultiplied_.get();
 }
 
 int Texture::pixelWidth() const {
@@ -255,12 +429,13 @@ void Renderer::beginFrame(int w, int h) {
     targetH_ = h;
     stats_ = {};
     ++frame_;
+    copyBudget_ = kCopyBudget;
     // Turned and scaled pictures not drawn in the last frame are dropped.
     for (auto it = rotated_.begin(); it != rotated_.end();)
         it = it->second.lastFrame + 2 < frame_ ? rotated_.erase(it) : std::next(it);
     for (auto it = scaled_.begin(); it != scaled_.end();) {
         if (it->second.lastFrame + 2 < frame_) {
-            scaledPixels_ -= std::int64_t(it->first.dw) * it->first.dh;
+            if (it->second.surface) scaledPixels_ -= std::int64_t(it->first.dw) * it->first.dh;
             it = scaled_.erase(it);
         } else {
             ++it;
@@ -269,26 +444,33 @@ void Renderer::beginFrame(int w, int h) {
 }
 
 SDL_Surface* Renderer::scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh) {
-    // Far beyond what a screen shows at once: drawn the slow way instead of kept.
+    // Far beyond what a screen shows at once: sampled straight into the screen instead of kept.
     constexpr std::int64_t kMaxPixels = 24LL << 20;
     if (dw <= 0 || dh <= 0 || dw > 8192 || dh > 8192) return nullptr;
     ScaledKey key{tex.id(), src.x, src.y, src.w, src.h, dw, dh};
-    auto it = scaled_.find(key);
-    if (it == scaled_.end()) {
-        if (scaledPixels_ + std::int64_t(dw) * dh > kMaxPixels) return nullptr;
-        SurfacePtr out = newSurface(dw, dh);
-        if (!out) return nullptr;
-        SDL_Rect sr = src;
-        SDL_SetSurfaceBlendMode(tex.surface(), SDL_BLENDMODE_NONE);
-        const bool ok = SDL_SoftStretchLinear(tex.surface(), &sr, out.get(), nullptr) == 0;
-        SDL_SetSurfaceBlendMode(tex.surface(), SDL_BLENDMODE_BLEND);
-        if (!ok) return nullptr;
-        scaledPixels_ += std::int64_t(dw) * dh;
-        ++stats_.scaled;
-        it = scaled_.emplace(key, Scaled{std::move(out), 0}).first;
-    }
-    it->second.lastFrame = frame_;
-    return it->second.surface.get();
+    auto [it, fresh] = scaled_.try_emplace(key);
+    Scaled& e = it->second;
+    if (fresh) e.firstFrame = frame_;
+    const bool steady = e.firstFrame < frame_ && e.lastFrame + 1 >= frame_;
+    e.lastFrame = frame_;
+    if (e.surface) return e.surface.get();
+    // A size is kept once it has been drawn in two frames running (a zoom passes through most sizes in a
+    // frame or two) and while the frame's budget for new copies lasts; until then the picture is sampled
+    // straight into the screen, so a zoom never makes every copy anew in one frame.
+    const std::int64_t px = std::int64_t(dw) * dh;
+    if (!steady || scaledPixels_ + px > kMaxPixels || (px > copyBudget_ && copyBudget_ < kCopyBudget))
+        return nullptr;
+    const SDL_Surface* pm = tex.premultipliedSurface();
+    SurfacePtr out = pm ? newSurface(dw, dh) : nullptr;
+    if (!out) return nullptr;
+    blendScaled(pm, src, out.get(), {0, 0, dw, dh}, {0, 0, dw, dh}, 255, {}, true);
+    if (!tex.opaque()) unpremultiply(out.get());
+    copyBudget_ -= px;
+    scaledPixels_ += px;
+    ++stats_.scaled;
+    stats_.scaledPixels += px;
+    e.surface = std::move(out);
+    return e.surface.get();
 }
 
 bool Renderer::blendDirect(Texture& tex, const SDL_Rect& sr, const SDL_Rect& dst, Uint32 k, const Color& tint) {
@@ -302,14 +484,22 @@ bool Renderer::blendDirect(Texture& tex, const SDL_Rect& sr, const SDL_Rect& dst
     if (!SDL_IntersectRect(&dst, &clip, &visible)) return true;
     SDL_Surface* from = tex.surface();
     SDL_Rect fromRect = sr;
+    const SDL_Surface* pm = nullptr;
     if (dst.w != sr.w || dst.h != sr.h) {
         from = scaledCopy(tex, sr, dst.w, dst.h);
-        if (!from) return false;
         fromRect = {0, 0, dst.w, dst.h};
+        if (!from && !(pm = tex.premultipliedSurface())) return false;
     }
     if (recording_) recordCopy(sdlTexture(tex), &sr, dst, 0, 0, tint, static_cast<std::uint8_t>(k));
     SDL_RenderFlush(sdl_); // what SDL queued so far lies underneath
     const bool plain = toByte(tint.r) == 255 && toByte(tint.g) == 255 && toByte(tint.b) == 255;
+    if (pm) {
+        // Sampled straight into the screen, only where it shows.
+        blendScaled(pm, sr, screenSurface_, dst, visible, k, tint, plain && k == 255 && tex.opaque());
+        stats_.sampledPixels += std::int64_t(visible.w) * visible.h;
+        ++stats_.drawn;
+        return true;
+    }
     if (plain && k == 255 && tex.opaque() && blend_ == BlendMode::Normal) {
         // Nothing shows through an opaque picture: a plain copy.
         SDL_Rect part{fromRect.x + visible.x - dst.x, fromRect.y + visible.y - dst.y, visible.w, visible.h};

@@ -69,6 +69,11 @@ class Texture {
     std::uint64_t id() const { return id_; }
     /// True when every pixel is fully opaque (worked out once per change).
     bool opaque() const;
+    /// The pixels with colours premultiplied by alpha (the surface itself when opaque), made once per
+    /// change; null when they are not ARGB8888 or memory runs out.
+    SDL_Surface* premultipliedSurface() const;
+    /// Gives the premultiplied pixels of the picture when whoever made it has them anyway (null: none).
+    void setPremultiplied(SurfacePtr s) { premultiplied_ = std::move(s); }
 
   private:
     friend class Renderer;
@@ -79,6 +84,7 @@ class Texture {
     bool uploadFailed_ = false; ///< told once, not every frame
     std::uint64_t id_ = 0;
     mutable int opaque_ = -1; ///< -1 not yet known
+    mutable SurfacePtr premultiplied_;
 };
 
 /// Draws into the current target (the screen or a snapshot) for `DisplayObject::draw`. World transforms
@@ -128,8 +134,11 @@ class Renderer {
     struct Stats {
         int drawn = 0;   ///< textures and boxes drawn
         int skipped = 0; ///< objects skipped as off the target
-        int scaled = 0;  ///< pictures scaled anew for the size they are drawn at
+        int scaled = 0;  ///< pictures scaled anew and kept for the size they are drawn at
         int rastered = 0; ///< shapes (or shape tiles) rasterised
+        std::int64_t scaledPixels = 0;   ///< pixels of those scaled copies
+        std::int64_t rasteredPixels = 0; ///< pixels of those rasters
+        std::int64_t sampledPixels = 0;  ///< screen pixels of pictures stretched straight into the screen
     };
     /// The counters of the current frame.
     Stats& stats() { return stats_; }
@@ -191,9 +200,12 @@ class Renderer {
         auto operator<=>(const ScaledKey&) const = default;
     };
     struct Scaled {
-        SurfacePtr surface;
-        std::uint64_t lastFrame = 0;
+        SurfacePtr surface; ///< null until the size has been drawn in two frames running
+        std::uint64_t firstFrame = 0, lastFrame = 0;
     };
+    // Pixels of new scaled copies a frame may make; the rest are sampled straight into the screen.
+    static constexpr std::int64_t kCopyBudget = 512 * 1024;
+    std::int64_t copyBudget_ = kCopyBudget;
     SDL_Surface* scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh);
     bool blendDirect(Texture& tex, const SDL_Rect& src, const SDL_Rect& dst, Uint32 k, const Color& tint);
     std::map<ScaledKey, Scaled> scaled_;

@@ -17,6 +17,8 @@ constexpr double kMaxRasterSide = 4096;
 // Past this many pixels a shape is drawn in tiles of this side, only around the part in view.
 constexpr double kMaxWholeArea = 2048.0 * 2048.0;
 constexpr double kTileSide = 256;
+// Tiles made again at a new scale, or ahead of the scroll, in one frame by all shapes together.
+constexpr int kTilesPerFrame = 3;
 
 struct CairoSurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
@@ -45,6 +47,73 @@ CairoSurfacePtr toCairo(SDL_Surface* s) {
     return out;
 }
 
+// The rasteriser's pixels as they are (premultiplied, the same layout as ours).
+SurfacePtr premultipliedCopy(cairo_surface_t* cs) {
+    const int w = cairo_image_surface_get_width(cs), h = cairo_image_surface_get_height(cs);
+    SurfacePtr s = newSurface(w, h);
+    const auto* src = cairo_image_surface_get_data(cs);
+    if (!s || !src) return nullptr;
+    const int stride = cairo_image_surface_get_stride(cs);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(src + y * stride, w * 4, static_cast<Uint8*>(s->pixels) + y * s->pitch);
+    return s;
+}
+
+// Half the size, each pixel the mean of four (premultiplied, so plain averages are right).
+CairoSurfacePtr halve(cairo_surface_t* from) {
+    cairo_surface_flush(from);
+    const int w = cairo_image_surface_get_width(from), h = cairo_image_surface_get_height(from);
+    const int hw = std::max(1, (w + 1) / 2), hh = std::max(1, (h + 1) / 2);
+    CairoSurfacePtr out(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, hw, hh));
+    const auto* src = cairo_image_surface_get_data(from);
+    const int sstride = cairo_image_surface_get_stride(from);
+    auto* dst = cairo_image_surface_get_data(out.get());
+    const int dstride = cairo_image_surface_get_stride(out.get());
+    if (!src || !dst) return out;
+    for (int y = 0; y < hh; ++y) {
+        const auto* r0 = reinterpret_cast<const std::uint32_t*>(src + std::min(2 * y, h - 1) * sstride);
+        const auto* r1 = reinterpret_cast<const std::uint32_t*>(src + std::min(2 * y + 1, h - 1) * sstride);
+        auto* o = reinterpret_cast<std::uint32_t*>(dst + y * dstride);
+        for (int x = 0; x < hw; ++x) {
+            const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+            const std::uint32_t p[4] = {r0[x0], r0[x1], r1[x0], r1[x1]};
+            std::uint32_t v = 0;
+            for (int sh = 0; sh < 32; sh += 8) {
+                std::uint32_t sum = 2;
+                for (std::uint32_t q : p)
+                    sum += (q >> sh) & 255;
+                v |= (sum / 4) << sh;
+            }
+            o[x] = v;
+        }
+    }
+    cairo_surface_mark_dirty(out.get());
+    return out;
+}
+
+// The premultiplied copies of the last few fill pictures, each at its own size (level 0) or halved
+// `level` times, so the tiles of one terrain neither convert the whole picture again nor filter it down
+// from far larger than they draw it (the rasteriser's own filter for that is many times slower).
+cairo_surface_t* cairoSource(const Texture& t, int level) {
+    struct Entry {
+        std::uint64_t id;
+        int level;
+        CairoSurfacePtr surface;
+    };
+    static std::vector<Entry> recent;
+    constexpr std::size_t kKept = 16;
+    for (std::size_t i = 0; i < recent.size(); ++i)
+        if (recent[i].id == t.id() && recent[i].level == level) {
+            std::rotate(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(i),
+                        recent.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return recent.front().surface.get();
+        }
+    CairoSurfacePtr made = level == 0 ? toCairo(t.surface()) : halve(cairoSource(t, level - 1));
+    if (recent.size() >= kKept) recent.pop_back();
+    recent.insert(recent.begin(), Entry{t.id(), level, std::move(made)});
+    return recent.front().surface.get();
+}
+
 SurfacePtr fromCairo(cairo_surface_t* cs) {
     cairo_surface_flush(cs);
     int w = cairo_image_surface_get_width(cs), h = cairo_image_surface_get_height(cs);
@@ -71,10 +140,10 @@ SurfacePtr fromCairo(cairo_surface_t* cs) {
     return s;
 }
 
-// Sets the source of `cr` to the paint over the local box (x0, y0, w, h), to be drawn near (nearX, nearY).
-// False when it paints nothing.
+// Sets the source of `cr` to the paint over the local box (x0, y0, w, h), to be drawn near (nearX, nearY)
+// at (scaleX, scaleY) raster pixels per unit. False when it paints nothing.
 bool setSource(cairo_t* cr, const Paint& p, double x0, double y0, double w, double h, double nearX,
-               double nearY, CairoSurfacePtr& keep) {
+               double nearY, double scaleX, double scaleY) {
     switch (p.kind) {
     case Paint::Kind::None:
         return false;
@@ -95,11 +164,19 @@ bool setSource(cairo_t* cr, const Paint& p, double x0, double y0, double w, doub
     }
     case Paint::Kind::Image: {
         if (!p.texture || !p.texture->surface() || w <= 0 || h <= 0) return false;
-        keep = toCairo(p.texture->surface());
-        cairo_pattern_t* pat = cairo_pattern_create_for_surface(keep.get());
+        double copyW = w * p.scaleX, copyH = h * p.scaleY;
+        // Picture pixels per raster pixel; drawn from a copy halved until that is at most 1.33, where
+        // the rasteriser's good filter is a plain bilinear one.
+        double texels =
+            std::max(p.texture->pixelWidth() / (copyW * scaleX), p.texture->pixelHeight() / (copyH * scaleY));
+        int level = 0;
+        while (texels > 1.33 && level < 8 && (p.texture->pixelWidth() >> level) > 1 &&
+               (p.texture->pixelHeight() >> level) > 1)
+            texels /= 2, ++level;
+        cairo_surface_t* picture = cairoSource(*p.texture, level);
+        cairo_pattern_t* pat = cairo_pattern_create_for_surface(picture);
         cairo_pattern_set_extend(pat, p.repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
         cairo_pattern_set_filter(pat, CAIRO_FILTER_GOOD);
-        double copyW = w * p.scaleX, copyH = h * p.scaleY;
         double ox = x0 + w / 2 - copyW / 2 + p.x * copyW, oy = y0 + h / 2 - copyH / 2 + p.y * copyH;
         // A repeating picture starts a whole number of copies over, next to the piece drawn: the
         // rasteriser's picture coordinates hold only about 32000 pixels.
@@ -109,7 +186,8 @@ bool setSource(cairo_t* cr, const Paint& p, double x0, double y0, double w, doub
         }
         // Pattern matrices map user space to the picture's pixels.
         cairo_matrix_t m;
-        cairo_matrix_init_scale(&m, p.texture->pixelWidth() / copyW, p.texture->pixelHeight() / copyH);
+        cairo_matrix_init_scale(&m, cairo_image_surface_get_width(picture) / copyW,
+                                cairo_image_surface_get_height(picture) / copyH);
         cairo_matrix_translate(&m, -ox, -oy);
         cairo_pattern_set_matrix(pat, &m);
         cairo_set_source(cr, pat);
@@ -176,10 +254,9 @@ bool ShapeObject::rasterise(double sx, double sy, const Box& region) const {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     tracePath(cr);
-    CairoSurfacePtr keep;
-    if (closed() && setSource(cr, fill, g.x0, g.y0, g.x1 - g.x0, g.y1 - g.y0, x0, y0, keep))
+    if (closed() && setSource(cr, fill, g.x0, g.y0, g.x1 - g.x0, g.y1 - g.y0, x0, y0, sx, sy))
         cairo_fill_preserve(cr);
-    if (hasStroke && setSource(cr, stroke, g.x0, g.y0, g.x1 - g.x0, g.y1 - g.y0, x0, y0, keep)) {
+    if (hasStroke && setSource(cr, stroke, g.x0, g.y0, g.x1 - g.x0, g.y1 - g.y0, x0, y0, sx, sy)) {
         cairo_set_line_width(cr, strokeWidth);
         cairo_stroke(cr);
     }
@@ -187,6 +264,7 @@ bool ShapeObject::rasterise(double sx, double sy, const Box& region) const {
     SurfacePtr s = fromCairo(surf.get());
     if (!s) return false;
     raster_ = std::make_shared<Texture>(std::move(s), "shape");
+    raster_->setPremultiplied(premultipliedCopy(surf.get()));
     boxX_ = x0;
     boxY_ = y0;
     boxW_ = W / sx;
@@ -194,7 +272,10 @@ bool ShapeObject::rasterise(double sx, double sy, const Box& region) const {
     rasterSx_ = sx;
     rasterSy_ = sy;
     ++rasterCount_;
-    if (auto* r = display().renderer()) ++r->stats().rastered;
+    if (auto* r = display().renderer()) {
+        ++r->stats().rastered;
+        r->stats().rasteredPixels += std::int64_t(W) * H;
+    }
     return true;
 }
 
@@ -236,20 +317,31 @@ void ShapeObject::draw(Renderer& r, const Affine& world, double opacity) const {
     // redraws it only now and then.
     auto within = [](double now, double raster) { return raster > 0 && now / raster > 0.5 && now / raster < 1.15; };
     bool scaleOk = within(sx, rasterSx_) && within(sy, rasterSy_);
-    bool same = scaleOk && rasterRevision_ == revision_ && rasterFill_ == fill && rasterStroke_ == stroke &&
-                rasterStrokeWidth_ == strokeWidth;
-    if (!same) {
-        const bool grew = rasterSx_ > 0 && (sx / rasterSx_ >= 1.15 || sy / rasterSy_ >= 1.15) &&
-                          rasterRevision_ == revision_;
+    const bool contentSame = rasterRevision_ == revision_ && rasterFill_ == fill && rasterStroke_ == stroke &&
+                             rasterStrokeWidth_ == strokeWidth;
+    if (!scaleOk || !contentSame) {
+        const bool grew = rasterSx_ > 0 && (sx / rasterSx_ >= 1.15 || sy / rasterSy_ >= 1.15) && contentSame;
         const double room = grew ? 1.3 : 1;
-        raster_.reset();
-        tiles_.clear();
-        rasterSx_ = sx * room;
-        rasterSy_ = sy * room;
-        rasterRevision_ = revision_;
-        rasterFill_ = fill;
-        rasterStroke_ = stroke;
-        rasterStrokeWidth_ = strokeWidth;
+        if (contentSame && !tiles_.empty()) {
+            // Only the zoom changed: the tiles in view are made again at the new scale a few a frame, the
+            // old ones drawn meanwhile, so a zoom never redraws a whole screen of terrain in one frame.
+            if (!(within(sx, nextSx_) && within(sy, nextSy_))) {
+                nextTiles_.clear();
+                nextSx_ = sx * room;
+                nextSy_ = sy * room;
+            }
+        } else {
+            raster_.reset();
+            tiles_.clear();
+            nextTiles_.clear();
+            nextSx_ = nextSy_ = 0;
+            rasterSx_ = sx * room;
+            rasterSy_ = sy * room;
+            rasterRevision_ = revision_;
+            rasterFill_ = fill;
+            rasterStroke_ = stroke;
+            rasterStrokeWidth_ = strokeWidth;
+        }
     }
     // A shape much larger than the screen (a level's terrain) is drawn in tiles, made as they come into
     // view and dropped once they are well out of it, so scrolling costs a strip of tiles at a time.
@@ -257,6 +349,8 @@ void ShapeObject::draw(Renderer& r, const Affine& world, double opacity) const {
     bool tiled = fullW * fullH > kMaxWholeArea || fullW > kMaxRasterSide || fullH > kMaxRasterSide;
     if (!tiled) {
         tiles_.clear();
+        nextTiles_.clear();
+        nextSx_ = nextSy_ = 0;
         if (!raster_ && !rasterise(rasterSx_, rasterSy_, whole)) return;
         r.drawTexture(*raster_, nullptr, boxX_, boxY_, boxW_, boxH_, world, opacity);
         return;
@@ -273,50 +367,82 @@ void ShapeObject::draw(Renderer& r, const Affine& world, double opacity) const {
     double vx1 = std::min(whole.x1, *std::max_element(xs, xs + 4)),
            vy1 = std::min(whole.y1, *std::max_element(ys, ys + 4));
     if (vx0 >= vx1 || vy0 >= vy1) return;
-    double tileW = kTileSide / rasterSx_, tileH = kTileSide / rasterSy_;
-    int i0 = static_cast<int>(std::floor((vx0 - whole.x0) / tileW)),
-        i1 = static_cast<int>(std::floor((vx1 - whole.x0) / tileW));
-    int j0 = static_cast<int>(std::floor((vy0 - whole.y0) / tileH)),
-        j1 = static_cast<int>(std::floor((vy1 - whole.y0) / tileH));
-    // Tiles overlap by a pixel so that their filtered edges do not show seams.
-    double ox = 1 / rasterSx_, oy = 1 / rasterSy_;
-    for (int j = j0; j <= j1; ++j)
-        for (int i = i0; i <= i1; ++i) {
-            auto it = std::find_if(tiles_.begin(), tiles_.end(),
-                                   [&](const Tile& t) { return t.i == i && t.j == j; });
-            if (it == tiles_.end()) {
-                Box part{whole.x0 + i * tileW - ox, whole.y0 + j * tileH - oy,
-                         std::min(whole.x1, whole.x0 + (i + 1) * tileW + ox),
-                         std::min(whole.y1, whole.y0 + (j + 1) * tileH + oy)};
-                if (!rasterise(rasterSx_, rasterSy_, part)) continue;
-                tiles_.push_back({i, j, raster_, boxX_, boxY_, boxW_, boxH_});
-                it = tiles_.end() - 1;
-            }
-            r.drawTexture(*it->texture, nullptr, it->x, it->y, it->w, it->h, world, opacity);
-        }
-    // One tile just outside the view is made ahead of the scroll each frame, so tiles coming into view
-    // are mostly ready instead of all being drawn in the frame they appear.
-    auto missing = [&](int i, int j) {
-        return std::none_of(tiles_.begin(), tiles_.end(), [&](const Tile& t) { return t.i == i && t.j == j; });
+    // The grid of tiles at a raster scale: its tiles in view, its last indices, and one tile's piece.
+    struct Grid {
+        double tileW, tileH, ox, oy;
+        int i0, i1, j0, j1, lastI, lastJ;
     };
-    const int lastI = static_cast<int>(std::floor((whole.x1 - whole.x0) / tileW));
-    const int lastJ = static_cast<int>(std::floor((whole.y1 - whole.y0) / tileH));
-    bool madeAhead = false;
-    for (int j = j0; j <= j1 && !madeAhead; ++j)
-        for (int i : {i1 + 1, i0 - 1}) {
-            if (i < 0 || i > lastI || j < 0 || j > lastJ || !missing(i, j)) continue;
-            Box part{whole.x0 + i * tileW - ox, whole.y0 + j * tileH - oy,
-                     std::min(whole.x1, whole.x0 + (i + 1) * tileW + ox),
-                     std::min(whole.y1, whole.y0 + (j + 1) * tileH + oy)};
-            if (rasterise(rasterSx_, rasterSy_, part)) tiles_.push_back({i, j, raster_, boxX_, boxY_, boxW_, boxH_});
+    auto grid = [&](double gsx, double gsy) {
+        Grid gr{kTileSide / gsx, kTileSide / gsy, 1 / gsx, 1 / gsy, 0, 0, 0, 0, 0, 0};
+        gr.i0 = static_cast<int>(std::floor((vx0 - whole.x0) / gr.tileW));
+        gr.i1 = static_cast<int>(std::floor((vx1 - whole.x0) / gr.tileW));
+        gr.j0 = static_cast<int>(std::floor((vy0 - whole.y0) / gr.tileH));
+        gr.j1 = static_cast<int>(std::floor((vy1 - whole.y0) / gr.tileH));
+        gr.lastI = static_cast<int>(std::floor((whole.x1 - whole.x0) / gr.tileW));
+        gr.lastJ = static_cast<int>(std::floor((whole.y1 - whole.y0) / gr.tileH));
+        return gr;
+    };
+    auto find = [](std::vector<Tile>& set, int i, int j) {
+        auto it = std::find_if(set.begin(), set.end(), [&](const Tile& t) { return t.i == i && t.j == j; });
+        return it == set.end() ? nullptr : &*it;
+    };
+    // Tiles overlap by a pixel so that their filtered edges do not show seams.
+    auto make = [&](std::vector<Tile>& set, const Grid& gr, double gsx, double gsy, int i, int j) -> Tile* {
+        Box part{whole.x0 + i * gr.tileW - gr.ox, whole.y0 + j * gr.tileH - gr.oy,
+                 std::min(whole.x1, whole.x0 + (i + 1) * gr.tileW + gr.ox),
+                 std::min(whole.y1, whole.y0 + (j + 1) * gr.tileH + gr.oy)};
+        const double keepSx = rasterSx_, keepSy = rasterSy_;
+        const bool ok = rasterise(gsx, gsy, part);
+        rasterSx_ = keepSx;
+        rasterSy_ = keepSy;
+        if (!ok) return nullptr;
+        set.push_back({i, j, raster_, boxX_, boxY_, boxW_, boxH_});
+        return &set.back();
+    };
+    auto dropFar = [](std::vector<Tile>& set, const Grid& gr) {
+        set.erase(std::remove_if(set.begin(), set.end(),
+                                 [&](const Tile& t) {
+                                     return t.i < gr.i0 - 1 || t.i > gr.i1 + 1 || t.j < gr.j0 - 1 ||
+                                            t.j > gr.j1 + 1;
+                                 }),
+                  set.end());
+    };
+    if (nextSx_ > 0) {
+        const Grid next = grid(nextSx_, nextSy_);
+        bool complete = true;
+        for (int j = next.j0; j <= next.j1; ++j)
+            for (int i = next.i0; i <= next.i1; ++i)
+                if (!find(nextTiles_, i, j) &&
+                    (r.stats().rastered >= kTilesPerFrame || !make(nextTiles_, next, nextSx_, nextSy_, i, j)))
+                    complete = false;
+        dropFar(nextTiles_, next);
+        if (complete) {
+            tiles_.swap(nextTiles_);
+            nextTiles_.clear();
+            rasterSx_ = nextSx_;
+            rasterSy_ = nextSy_;
+            nextSx_ = nextSy_ = 0;
+        }
+    }
+    const Grid cur = grid(rasterSx_, rasterSy_);
+    for (int j = cur.j0; j <= cur.j1; ++j)
+        for (int i = cur.i0; i <= cur.i1; ++i) {
+            Tile* t = find(tiles_, i, j);
+            if (!t) t = make(tiles_, cur, rasterSx_, rasterSy_, i, j);
+            if (t) r.drawTexture(*t->texture, nullptr, t->x, t->y, t->w, t->h, world, opacity);
+        }
+    // One tile just outside the view is made ahead of the scroll each frame (not while the tiles move to
+    // a new scale, nor past the frame's share), so tiles coming into view are mostly ready instead of all
+    // being drawn in the frame they appear.
+    bool madeAhead = nextSx_ > 0 || r.stats().rastered >= kTilesPerFrame;
+    for (int j = cur.j0; j <= cur.j1 && !madeAhead; ++j)
+        for (int i : {cur.i1 + 1, cur.i0 - 1}) {
+            if (i < 0 || i > cur.lastI || j < 0 || j > cur.lastJ || find(tiles_, i, j)) continue;
+            make(tiles_, cur, rasterSx_, rasterSy_, i, j);
             madeAhead = true;
             break;
         }
-    tiles_.erase(std::remove_if(tiles_.begin(), tiles_.end(),
-                                [&](const Tile& t) {
-                                    return t.i < i0 - 1 || t.i > i1 + 1 || t.j < j0 - 1 || t.j > j1 + 1;
-                                }),
-                 tiles_.end());
+    dropFar(tiles_, cur);
 }
 
 void RectObject::tracePath(cairo_t* cr) const {

@@ -75,6 +75,9 @@ class ShapeObject : public DisplayObject {
         double x, y, w, h;
     };
     mutable std::vector<Tile> tiles_;
+    // The tiles being made at a new scale after a zoom, and that scale (0: none under way).
+    mutable std::vector<Tile> nextTiles_;
+    mutable double nextSx_ = 0, nextSy_ = 0;
     long revision_ = 0;
 };
 

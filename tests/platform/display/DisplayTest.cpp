@@ -637,3 +637,86 @@ TEST_F(DisplayTest, PicturesAboveThePixelLimitAreRefusedBeforeTheyAreDecoded) {
     EXPECT_EQ(maxPicturePixels(), kDefaultMaxPicturePixels);
     platform::setLogSink({});
 }
+
+// A race zooms all the time: a picture at a size it has not held is stretched straight into the screen,
+// and only a size that holds for a second frame is scaled once and kept. Both ways look the same.
+TEST_F(DisplayTest, APictureStretchedStraightIntoTheScreenLooksAsItsKeptCopyDoes) {
+    start(100, 100, 100, 100);
+    display().setBackgroundColor(0, 0, 1);
+    // Red and green halves, a white border, and a half-transparent corner over the blue background.
+    displaytest::writePng(root / "pic.png", 40, 40,
+                          {{0, 0, 40, 40, 0xffffffff},
+                           {2, 2, 18, 36, 0xffff0000},
+                           {20, 2, 18, 36, 0xff00ff00},
+                           {30, 30, 10, 10, 0x80000000}});
+    auto img = newImageRect(&display().stage(), "pic.png", 70, 70);
+    img->x = 50;
+    img->y = 50;
+    auto shot = [] {
+        std::vector<std::uint32_t> px;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                px.push_back(display().pixel(x, y));
+        return px;
+    };
+    display().render();
+    auto& stats = display().renderer()->stats();
+    EXPECT_EQ(stats.scaled, 0);
+    EXPECT_EQ(stats.sampledPixels, 70 * 70);
+    const auto straight = shot();
+    display().render();
+    EXPECT_EQ(stats.scaled, 1) << "the size held: kept";
+    EXPECT_EQ(stats.sampledPixels, 0);
+    const auto kept = shot();
+    int worst = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        for (int sh : {0, 8, 16})
+            worst = std::max(worst, std::abs(int((kept[i] >> sh) & 255) - int((straight[i] >> sh) & 255)));
+    EXPECT_LE(worst, 2);
+    EXPECT_EQ(display().pixel(30, 50), rgb(255, 0, 0));
+    EXPECT_EQ(display().pixel(70, 40), rgb(0, 255, 0));
+    EXPECT_EQ(display().pixel(10, 10), rgb(0, 0, 255)); // outside the picture
+    display().render();
+    EXPECT_EQ(stats.scaled, 0) << "and reused";
+    // Zooming: a new size each frame is never scaled whole, and the picture stays in place.
+    for (int size = 71; size < 76; ++size) {
+        img->setWidth(size);
+        img->setHeight(size);
+        display().render();
+        EXPECT_EQ(stats.scaled, 0);
+        EXPECT_EQ(display().pixel(30, 50), rgb(255, 0, 0));
+        EXPECT_EQ(display().pixel(70, 40), rgb(0, 255, 0));
+    }
+}
+
+// After a zoom, a terrain's tiles are made again at the new scale a few a frame, the old ones drawn
+// meanwhile: no frame redraws a whole screen of tiles, and none shows a hole.
+TEST_F(DisplayTest, AZoomedTerrainMovesToItsNewScaleAFewTilesAFrame) {
+    start(800, 400, 800, 400);
+    displaytest::writePng(root / "ground.png", 16, 16, {{0, 0, 16, 16, 0xff804020}});
+    auto world = newGroup(&display().stage());
+    auto ground = newPolygon(world.get(), 10000, 200, {0, 0, 20000, 0, 20000, 400, 0, 400});
+    ASSERT_TRUE(ground->setFillImage("ground.png", BaseDir::Resource, true));
+    ground->fill.scaleX = 16.0 / 20000;
+    ground->fill.scaleY = 16.0 / 400;
+    auto& stats = display().renderer()->stats();
+    display().render();
+    EXPECT_GE(stats.rastered, 6) << "the first view is made at once";
+    display().render();
+    world->xScale = world->yScale = 1.6; // zoomed in, past the raster's scale
+    int frames = 0;
+    do {
+        display().render();
+        ++frames;
+        EXPECT_LE(stats.rastered, 3) << "frame " << frames;
+        for (int x : {5, 400, 795})
+            for (int y : {5, 200, 395})
+                EXPECT_EQ(display().pixel(x, y), rgb(128, 64, 32)) << x << ", " << y << " in frame " << frames;
+    } while (stats.rastered > 0 && frames < 20);
+    EXPECT_GT(frames, 2) << "spread over frames";
+    EXPECT_LT(frames, 20) << "and then done";
+    const int made = ground->rasterCount();
+    display().render();
+    display().render();
+    EXPECT_EQ(ground->rasterCount(), made) << "a still view makes nothing";
+}
