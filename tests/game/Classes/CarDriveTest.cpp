@@ -2,16 +2,7 @@
 // and its map objects, the catalogue and the physics shapes build the car, and the car drives to the
 // finish, flies off a ramp, comes back from its roof and, as a computer car, follows the level's
 // steering sensors; the same inputs give the same run to the last bit.
-#include "Classes/Race/PlankMapRace.hpp"
-#include "Classes/Race/PlatformTimers.hpp"
-#include "Classes/Race/RaceMap.hpp"
-#include "Classes/car.hpp"
-#include "Classes/com/fernhollow/plankmap.hpp"
-#include "Classes/finish.hpp"
-#include "Configs/CarConfig.hpp"
-#include "game/Classes/GameTestEnv.hpp"
-#include "platform/anim/Timer.hpp"
-#include "platform/particles/Particles.hpp"
+#include "game/race/DriveWorld.hpp"
 
 #include <bit>
 #include <cmath>
@@ -38,52 +29,16 @@ double upright(double rotation) {
     return std::remainder(rotation, 360.0);
 }
 
-// One level built into its own world, clock and timers, as the race builds it.
-struct Track {
-    platform::Clock clock;
-    platform::Timers timers{clock};
-    game::race::PlatformTimers raceTimers{timers, clock};
-    game::race::RaceContext race; // before the world: its bodies' handlers point into it
-    ph::World world{0, 30};
-    plankmap::LevelMap level;
-    std::vector<std::unique_ptr<car>> cars;
-
+// One test level built as the race builds it.
+struct Track : game::test::DriveWorld {
     explicit Track(const std::string& file) {
-        clock.advance(5000); // flip contacts count from 300 ms after the start of the run
-        platform::particles::library().clear();
-        race.world = &world;
-        race.timers = &raceTimers;
-        // The finish line tells the race who crossed; here it marks the car.
-        race.onFinishContact = [](game::race::RaceCar& c, game::finish::FinishObject&) { c.finished = true; };
-        level = plankmap::loadMapFile(std::filesystem::path(BRUMMO_TEST_DATA_DIR) / "levels" / file,
-                                      "Resource", "test", 1, &world);
-        if (level.playable) {
-            level.map->race = &race;
-            level.map->extend({"coin", "obstacles", "finish", "mockup", "ground", "terrain"});
-        }
+        load(std::filesystem::path(BRUMMO_TEST_DATA_DIR) / "levels" / file, "test", 1);
     }
-    ~Track() {
-        cars.clear();
-        platform::particles::library().clear();
-    }
-
     /// A car of the catalogue at the level's start (`dummy` 0: the player's car).
     car* add(int carIndex, int dummy = 0) {
-        game::CarParams p;
-        p.carIndex = carIndex;
-        p.driverIndex = 1;
-        p.isDummy = dummy;
-        p.group = level.map.get();
-        p.groupIndex = static_cast<std::size_t>(level.map->findLayerChildIndex("Player").value_or(1) - 1);
-        p.theme = level.theme;
-        p.appId = "test";
-        p.race = &race;
-        auto c = car::create(p);
-        if (!c) return nullptr;
-        auto start = level.map->findObject("Car Start");
-        c->setPosition(start->x, start->y);
-        cars.push_back(std::move(c));
-        return cars.back().get();
+        if (!level.playable) return nullptr;
+        const auto s = start();
+        return DriveWorld::add(carIndex, dummy, s->x, s->y);
     }
 
     /// One frame in the race's order: timers, the drive command, the physics step.
@@ -113,20 +68,7 @@ struct Track {
     }
 };
 
-class CarDrive : public game::test::GameTest {
-  protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        game::loadCarConfig();
-        game::race::installPlankMap();
-    }
-    void TearDown() override {
-        game::setTouchReader({});
-        plankmap::setCarPartReader({});
-        game::race::setMapLoader({});
-        GameTest::TearDown();
-    }
-};
+class CarDrive : public game::test::DriveTest {};
 
 } // namespace
 

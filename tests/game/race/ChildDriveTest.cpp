@@ -3,20 +3,9 @@
 // follow the level's sensors. The real map objects, the real physics cars, the angles read each frame:
 // no car lies upside down or stands on its end for more than 4 s, and every car reaches the line.
 #include "Classes/Globals.hpp"
-#include "Classes/Race/PlankMapRace.hpp"
-#include "Classes/Race/PlatformTimers.hpp"
-#include "Classes/Race/RaceContext.hpp"
-#include "Classes/Race/RaceMap.hpp"
-#include "Classes/car.hpp"
-#include "Classes/com/fernhollow/plankmap.hpp"
-#include "Classes/finish.hpp"
-#include "Configs/CarConfig.hpp"
-#include "game/Classes/GameTestEnv.hpp"
-#include "platform/anim/Timer.hpp"
+#include "game/race/DriveWorld.hpp"
 #include "platform/anim/Transition.hpp"
-#include "platform/core/Clock.hpp"
 #include "platform/fs/Files.hpp"
-#include "platform/particles/Particles.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -29,7 +18,6 @@
 
 namespace {
 
-namespace ph = platform::physics;
 using game::car;
 using game::race::Direction;
 
@@ -49,51 +37,17 @@ void PrintTo(const Level& l, std::ostream* os) {
 }
 
 // One race: the player's car and three computer cars of other kinds, a world, a clock and timers.
-struct Race {
-    platform::Clock clock;
-    platform::Timers timers{clock};
-    game::race::PlatformTimers raceTimers{timers, clock};
-    game::race::RaceContext race; // before the world: its bodies' handlers point into it
-    ph::World world{0, 30};
-    plankmap::LevelMap level;
-    std::vector<std::unique_ptr<car>> cars; // the computer cars first, the player's car last
-
+struct Race : game::test::DriveWorld {
     Race(const Level& l, int playerCar) {
-        clock.advance(5000);
-        platform::particles::library().clear();
-        race.world = &world;
-        race.timers = &raceTimers;
-        race.onFinishContact = [](game::race::RaceCar& c, game::finish::FinishObject&) { c.finished = true; };
         game::levelId = l.id;
-        const auto file = platform::fs::resourceDir() / "Resource" / l.pack / "Levels" /
-                          ("world" + std::to_string(l.id) + ".json");
-        level = plankmap::loadMapFile(file, "Resource", l.pack, l.id, &world);
-        if (!level.playable) return;
-        level.map->race = &race;
-        level.map->extend({"coin", "obstacles", "finish", "mockup", "ground", "terrain"});
-        auto start = level.map->findObject("Car Start");
+        if (!load(platform::fs::resourceDir() / "Resource" / l.pack / "Levels" /
+                      ("world" + std::to_string(l.id) + ".json"),
+                  l.pack, l.id))
+            return;
+        const auto s = start();
         for (int n = 1; n <= 3; ++n)
-            add((playerCar + n - 1) % 6 + 1, n, start->x - 250.0 * n, start->y);
-        add(playerCar, 0, start->x, start->y);
-    }
-    ~Race() {
-        cars.clear();
-        platform::particles::library().clear();
-    }
-    void add(int carIndex, int dummy, double x, double y) {
-        game::CarParams p;
-        p.carIndex = carIndex;
-        p.driverIndex = 1;
-        p.isDummy = dummy;
-        p.group = level.map.get();
-        p.groupIndex = static_cast<std::size_t>(level.map->findLayerChildIndex("Player").value_or(1) - 1);
-        p.theme = level.theme;
-        p.appId = "test";
-        p.race = &race;
-        auto c = car::create(p);
-        ASSERT_TRUE(c);
-        c->setPosition(x, y);
-        cars.push_back(std::move(c));
+            EXPECT_TRUE(add((playerCar + n - 1) % 6 + 1, n, s->x - 250.0 * n, s->y));
+        EXPECT_TRUE(add(playerCar, 0, s->x, s->y));
     }
     car& player() { return *cars.back(); }
 };
@@ -165,20 +119,7 @@ Outcome drive(const Level& l, int playerCar, Child child) {
     return out;
 }
 
-class ChildDrive : public game::test::GameTest, public ::testing::WithParamInterface<Level> {
-  protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        game::loadCarConfig();
-        game::race::installPlankMap();
-    }
-    void TearDown() override {
-        game::setTouchReader({});
-        plankmap::setCarPartReader({});
-        game::race::setMapLoader({});
-        GameTest::TearDown();
-    }
-};
+class ChildDrive : public game::test::DriveTest, public ::testing::WithParamInterface<Level> {};
 
 std::vector<Level> bundledLevels() {
     std::vector<Level> v;
