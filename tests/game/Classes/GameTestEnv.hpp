@@ -7,6 +7,7 @@
 #include "Configs/EngineConfig.hpp"
 #include "FrameSteps.hpp"
 #include "platform/core/Clock.hpp"
+#include "platform/audio/RecordingAudio.hpp"
 #include "platform/core/Reset.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/ui/Alert.hpp"
@@ -39,6 +40,25 @@ class FakeNetworkScope {
   private:
     platform::FakeNetwork* net_ = nullptr;
     std::unique_ptr<platform::Network> previous_;
+};
+
+/// The recording audio for one test: installed when made, the audio before it back when it goes, even
+/// after a failed assertion. `checkFiles` as for the recording audio itself.
+class RecordingAudioScope {
+  public:
+    explicit RecordingAudioScope(bool checkFiles = false) {
+        auto recorder = std::make_unique<platform::RecordingAudio>(checkFiles);
+        audio_ = recorder.get();
+        previous_ = platform::setAudio(std::move(recorder));
+    }
+    ~RecordingAudioScope() { platform::setAudio(std::move(previous_)); }
+    RecordingAudioScope(const RecordingAudioScope&) = delete;
+    RecordingAudioScope& operator=(const RecordingAudioScope&) = delete;
+    platform::RecordingAudio* operator->() const { return audio_; }
+
+  private:
+    platform::RecordingAudio* audio_ = nullptr;
+    std::unique_ptr<platform::Audio> previous_;
 };
 
 class GameTest : public ::testing::Test {

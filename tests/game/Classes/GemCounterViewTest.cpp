@@ -18,24 +18,19 @@ class GemCounterViewTest : public GameTest {
         config.pixelWidth = 569;
         config.pixelHeight = 320;
         ASSERT_TRUE(platform::display().init(config));
-        auto recorder = std::make_unique<platform::RecordingAudio>(false);
-        audio = recorder.get();
-        previous = platform::setAudio(std::move(recorder));
         platform::timers().clear();
         screen = platform::newGroup();
     }
     void TearDown() override {
         removeGemCounter();
         platform::timers().clear();
-        platform::setAudio(std::move(previous));
         platform::display().shutdown();
         GameTest::TearDown();
     }
     void runMs(double ms) { frames::runFor(ms); }
     double boxWidth() const { return screen->children().at(0)->width(); }
 
-    platform::RecordingAudio* audio = nullptr;
-    std::unique_ptr<platform::Audio> previous;
+    game::test::RecordingAudioScope audio;
     std::shared_ptr<platform::Group> screen;
 };
 

@@ -21,9 +21,6 @@ class LevelSceneTest : public ScreenTest {
     void SetUp() override {
         ScreenTest::SetUp();
         ASSERT_TRUE(TranslationConfig::load());
-        auto rec = std::make_unique<platform::RecordingAudio>(false);
-        audio = rec.get();
-        previousAudio = platform::setAudio(std::move(rec));
         auto& sm = platform::sceneManager();
         registerLevelFlowScenes();
         sm.registerScene<Blank>("Scenes.MenuScene");
@@ -35,7 +32,6 @@ class LevelSceneTest : public ScreenTest {
     void TearDown() override {
         platform::sceneManager().reset();
         LevelScene::stopMusic();
-        platform::setAudio(std::move(previousAudio));
         ScreenTest::TearDown();
     }
     void enter(bool fromMenu) {
@@ -64,8 +60,7 @@ class LevelSceneTest : public ScreenTest {
             n += p.channel == 1 ? 1 : 0;
         return n;
     }
-    platform::RecordingAudio* audio = nullptr;
-    std::unique_ptr<platform::Audio> previousAudio;
+    game::test::RecordingAudioScope audio;
 };
 
 TEST_F(LevelSceneTest, BackKeyWaitsForThePreviewThenLeavesForTheMenuAndStopsTheMusic) {

@@ -26,9 +26,6 @@ class SettingSceneTest : public ScreenTest {
     void SetUp() override {
         ScreenTest::SetUp();
         ASSERT_TRUE(TranslationConfig::load());
-        auto recorder = std::make_unique<platform::RecordingAudio>(false);
-        audio = recorder.get();
-        previous = platform::setAudio(std::move(recorder));
         platform::systemServices().reset();
         auto& scenes = platform::sceneManager();
         scenes.registerScene<Opener>(kOpener);
@@ -43,7 +40,6 @@ class SettingSceneTest : public ScreenTest {
     void TearDown() override {
         platform::sceneManager().reset();
         platform::systemServices().reset();
-        platform::setAudio(std::move(previous));
         ScreenTest::TearDown();
     }
     /// Enters the window as the level screen's cogwheel does once the gate is passed.
@@ -87,8 +83,7 @@ class SettingSceneTest : public ScreenTest {
     }
     std::string current() const { return platform::sceneManager().getSceneName("current"); }
 
-    platform::RecordingAudio* audio = nullptr;
-    std::unique_ptr<platform::Audio> previous;
+    game::test::RecordingAudioScope audio;
 };
 
 // A switch is set by where the finger leaves its track: a press, an optional slide, a release.

@@ -15,9 +15,6 @@ class ParentLockTest : public ScreenTest {
   protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        auto recorder = std::make_unique<platform::RecordingAudio>(false);
-        audio = recorder.get();
-        previous = platform::setAudio(std::move(recorder));
         auto& scenes = platform::sceneManager();
         scenes.registerScene<Blank>("Scenes.MenuScene");
         scenes.registerScene<ParentLock>(ParentLock::kSceneName);
@@ -26,7 +23,6 @@ class ParentLockTest : public ScreenTest {
     }
     void TearDown() override {
         platform::sceneManager().reset();
-        platform::setAudio(std::move(previous));
         ScreenTest::TearDown();
     }
     ParentLock& open() {
@@ -46,8 +42,7 @@ class ParentLockTest : public ScreenTest {
     std::string overlay() const { return platform::sceneManager().getSceneName("overlay"); }
 
     int actions = 0;
-    platform::RecordingAudio* audio = nullptr;
-    std::unique_ptr<platform::Audio> previous;
+    game::test::RecordingAudioScope audio;
 };
 
 TEST_F(ParentLockTest, TheRightDigitRunsTheActionAfterTheGateClosed) {

@@ -65,9 +65,6 @@ class RatingPopupTest : public ScreenTest {
     void SetUp() override {
         ScreenTest::SetUp();
         ASSERT_TRUE(TranslationConfig::load());
-        auto recorder = std::make_unique<platform::RecordingAudio>(false);
-        audio = recorder.get();
-        previous = platform::setAudio(std::move(recorder));
         platform::systemServices().reset();
         platform::alerts().reset();
         Market = "google";
@@ -79,7 +76,6 @@ class RatingPopupTest : public ScreenTest {
         ga.reset();
         platform::alerts().reset();
         platform::systemServices().reset();
-        platform::setAudio(std::move(previous));
         ScreenTest::TearDown();
     }
     /// Steps the clock by whole seconds as the loop would, frame by frame.
@@ -103,8 +99,7 @@ class RatingPopupTest : public ScreenTest {
         platform::input().touch(platform::TouchEvent::Phase::Ended, x, y);
     }
 
-    platform::RecordingAudio* audio = nullptr;
-    std::unique_ptr<platform::Audio> previous;
+    game::test::RecordingAudioScope audio;
     std::vector<RatingHit> hits;
     std::shared_ptr<platform::Group> screen;
     int introEnds = 0;

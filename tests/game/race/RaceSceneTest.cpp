@@ -12,6 +12,7 @@
 #include "Configs/EngineConfig.hpp"
 #include "Scenes/GameScene.hpp"
 #include "Widgets/toastMessagingService.hpp"
+#include "game/Classes/GameTestEnv.hpp"
 #include "platform/anim/Timer.hpp"
 #include "platform/anim/Transition.hpp"
 #include "platform/audio/RecordingAudio.hpp"
@@ -385,9 +386,7 @@ TEST_F(PackagedLevel, AutodriveRacesTheFirstLevelWithThreeAiCars) {
 }
 
 TEST_F(RaceScene, EngineLoopFollowsTheSpeedAndPausesWithTheOverlay) {
-    auto recorder = std::make_unique<platform::RecordingAudio>(false);
-    platform::RecordingAudio* audio = recorder.get();
-    auto previous = platform::setAudio(std::move(recorder));
+    game::test::RecordingAudioScope audio;
     startRace();
     platform::app().runFrames(2);
     EXPECT_EQ(audio->playingPath(5), "Resource/Sounds/engine_voice_high.wav");
@@ -407,13 +406,10 @@ TEST_F(RaceScene, EngineLoopFollowsTheSpeedAndPausesWithTheOverlay) {
     Manager::onPauseClose("quit");
     EXPECT_EQ(audio->playingPath(5), "") << "the drive ends with the engine loop";
     platform::app().runFrames(5);
-    platform::setAudio(std::move(previous));
 }
 
 TEST_F(RaceScene, TheEngineStaysQuietBehindTheOverlayWhenTheAppComesBack) {
-    auto recorder = std::make_unique<platform::RecordingAudio>(false);
-    platform::RecordingAudio* audio = recorder.get();
-    auto previous = platform::setAudio(std::move(recorder));
+    game::test::RecordingAudioScope audio;
     // As start-up does: every channel comes back with the app.
     auto resumeAll = platform::app().addSystemListener([](const platform::SystemEvent& e) {
         if (e.type == platform::SystemEvent::Type::ApplicationResume) platform::audio().resume(0);
@@ -435,7 +431,6 @@ TEST_F(RaceScene, TheEngineStaysQuietBehindTheOverlayWhenTheAppComesBack) {
     resumeAll.remove();
     Manager::onPauseClose("quit");
     platform::app().runFrames(5);
-    platform::setAudio(std::move(previous));
 }
 
 TEST_F(RaceScene, FinishedRacesReportTheRestartsSinceTheLastQuit) {

@@ -42,9 +42,6 @@ class MapObjectsTest : public game::test::GameTest {
     void SetUp() override {
         GameTest::SetUp();
         installTestPartReader();
-        auto rec = std::make_unique<platform::RecordingAudio>();
-        audio = rec.get();
-        previousAudio = platform::setAudio(std::move(rec));
         platform::transitions().clear();
         platform::timers().clear();
     }
@@ -53,7 +50,6 @@ class MapObjectsTest : public game::test::GameTest {
         plankmap::setCarPartReader({});
         platform::transitions().clear();
         map.reset();
-        platform::setAudio(std::move(previousAudio));
         GameTest::TearDown();
     }
 
@@ -102,8 +98,7 @@ class MapObjectsTest : public game::test::GameTest {
     std::unique_ptr<game::race::RaceContext> race; // outlives the world: its bodies point into it
     std::unique_ptr<phys::World> world;
     std::shared_ptr<plankmap::Map> map;
-    platform::RecordingAudio* audio = nullptr;
-    std::unique_ptr<platform::Audio> previousAudio;
+    game::test::RecordingAudioScope audio{true};
 };
 
 } // namespace
