@@ -5,7 +5,7 @@
 #include "Configs/TranslationConfig.hpp"
 #include "Dynamic_Content/Classes/downloader.hpp"
 #include "Widgets/toastMessagingService.hpp"
-#include "game/Classes/ScreenTestEnv.hpp"
+#include "game/Dynamic_Content/PackTestEnv.hpp"
 #include "platform/core/EventQueue.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/fs/Zip.hpp"
@@ -26,29 +26,6 @@ namespace {
 constexpr const char* kPack = "se.quorvel.trundlewop3";
 constexpr const char* kUrl = "http://packs.test/dlc/se.quorvel.trundlewop3.zip";
 
-// An archive exactly as given, hostile names included.
-std::string zipOf(const std::vector<std::pair<std::string, std::string>>& entries) {
-    char pattern[] = "/tmp/brummo-zip-XXXXXX";
-    fs::path dir = ::mkdtemp(pattern);
-    fs::path path = dir / "a.zip";
-    int err = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    for (const auto& [name, content] : entries) {
-        if (name.back() == '/') {
-            zip_dir_add(z, name.c_str(), ZIP_FL_ENC_UTF_8);
-            continue;
-        }
-        zip_source_t* src = zip_source_buffer(z, content.data(), content.size(), 0);
-        zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-    }
-    zip_close(z);
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    fs::remove_all(dir);
-    return s.str();
-}
-
 std::vector<std::string> filesBelow(const fs::path& dir) {
     std::vector<std::string> out;
     if (!fs::exists(dir)) return out;
@@ -60,33 +37,10 @@ std::vector<std::string> filesBelow(const fs::path& dir) {
 
 } // namespace
 
-class ContentHandlerTest : public ScreenTest {
+class ContentHandlerTest : public PackTest {
   protected:
-    void SetUp() override {
-        ScreenTest::SetUp();
-        ASSERT_TRUE(TranslationConfig::load());
-        layer = platform::newGroup();
-        toastMessagingService::reset();
-        toastMessagingService::setLayer({layer.get(), 480, 320});
-    }
-    void TearDown() override {
-        contentHandler::reset();
-        toastMessagingService::reset();
-        ScreenTest::TearDown();
-    }
     /// Runs frames with the network until the download has ended.
-    void settle() {
-        for (int i = 0; i < 10; ++i) {
-            platform::clock().advanceFrame();
-            net->poll();
-            platform::waitForExtractions();
-            platform::eventQueue().drain();
-            platform::timers().update();
-        }
-    }
-    std::shared_ptr<platform::Group> layer;
-    test::FakeNetworkScope network;
-    platform::FakeNetwork* net = network.get();
+    void settle() { settleFrames(10); }
 };
 
 TEST_F(ContentHandlerTest, OnlyAWholeCheckedArchiveBecomesAnInstalledPack) {

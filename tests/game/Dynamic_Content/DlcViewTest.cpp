@@ -6,7 +6,7 @@
 #include "Dynamic_Content/Classes/ContentHandler.hpp"
 #include "Promo/PromoConfig.hpp"
 #include "Widgets/toastMessagingService.hpp"
-#include "game/Classes/ScreenTestEnv.hpp"
+#include "game/Dynamic_Content/PackTestEnv.hpp"
 #include "platform/core/EventQueue.hpp"
 #include "platform/display/Text.hpp"
 #include "platform/fs/Zip.hpp"
@@ -50,14 +50,10 @@ TEST(PackGridLayout, CellsByEntryCountAndScreenShape) {
     }
 }
 
-class DlcViewTest : public ScreenTest {
+class DlcViewTest : public PackTest {
   protected:
     void SetUp() override {
-        ScreenTest::SetUp();
-        ASSERT_TRUE(TranslationConfig::load());
-        layer = platform::newGroup();
-        toastMessagingService::reset();
-        toastMessagingService::setLayer({layer.get(), 480, 320});
+        PackTest::SetUp();
         platform::alerts().reset();
         auto& sm = platform::sceneManager();
         sm.registerScene<Recorder>("Scenes.LevelScene");
@@ -67,11 +63,9 @@ class DlcViewTest : public ScreenTest {
     }
     void TearDown() override {
         grid.reset();
-        contentHandler::reset();
         DlcView::reset();
-        toastMessagingService::reset();
         platform::alerts().reset();
-        ScreenTest::TearDown();
+        PackTest::TearDown();
     }
     struct Recorder : platform::Scene {
         void show(const platform::SceneEvent& e) override {
@@ -104,21 +98,8 @@ class DlcViewTest : public ScreenTest {
         platform::alerts().answer(button);
         settle();
     }
-    void settle(double ms = 100) {
-        double end = platform::clock().nowMs() + ms;
-        while (platform::clock().nowMs() < end) {
-            platform::clock().advanceFrame();
-            net->poll();
-            platform::waitForExtractions();
-            platform::eventQueue().drain();
-            platform::timers().update();
-            platform::transitions().update();
-            platform::sceneManager().update();
-        }
-    }
-    std::shared_ptr<platform::Group> layer, grid;
-    test::FakeNetworkScope network;
-    platform::FakeNetwork* net = network.get();
+    void settle(double ms = 100) { PackTest::settle(ms); }
+    std::shared_ptr<platform::Group> grid;
 };
 
 TEST_F(DlcViewTest, TilesShowWhichPacksAreOpenAndHowFarTheyAreDone) {
@@ -195,17 +176,11 @@ TEST_F(DlcViewTest, ClosedBundledPackOpensAfterTheConfirmation) {
 TEST_F(DlcViewTest, RemotePackIsDownloadedAndOpensOnItsOwnLevels) {
     Recorder::opened().clear();
     // An archive of three levels.
-    char pattern[] = "/tmp/brummo-zip-XXXXXX";
-    std::filesystem::path dir = ::mkdtemp(pattern);
-    int err = 0;
-    zip_t* z = zip_open((dir / "p.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    const std::string png = "png";
-    for (const char* name : {"Levels/1.png", "Levels/2.png", "Levels/3.png", "Levels/world1.json"})
-        zip_file_add(z, name, zip_source_buffer(z, png.data(), png.size(), 0), 0);
-    zip_close(z);
     net->respond("http://packs.test/dlc/se.quorvel.trundlewop3.zip",
-                 platform::FakeReply::ok(*platform::fs::readFile(dir / "p.zip")));
-    std::filesystem::remove_all(dir);
+                 platform::FakeReply::ok(zipOf({{"Levels/1.png", "png"},
+                                                {"Levels/2.png", "png"},
+                                                {"Levels/3.png", "png"},
+                                                {"Levels/world1.json", "png"}})));
     levels = std::vector<LevelEntry>(8);
 
     build();
