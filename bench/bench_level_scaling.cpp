@@ -1,26 +1,31 @@
-// Level 1's track grafted end to end until it holds 5,000, 20,000, 80,000 and 320,000 tiles (its
-// decoration, ground and terrain objects copied a track's width further on each time), then loaded as
-// the race loads it and raced for a while: each frame steps its physics world and draws it on the
-// headless software renderer at 1138 x 640 with the camera at the start. The floor for each size is the
-// smallest size scaled by the tile count: cost per tile should stay flat. Prints per size the load time,
-// the frame times' median and 95th percentile (thread CPU time), and `ratio level_scaling` (load cost per
-// tile at the largest over the smallest) and `ratio level_scaling_frame` (frame median at the largest
-// over the smallest).
+// Level 1's track grafted until it holds 5,000, 20,000, 80,000 and 320,000 tiles (its decoration,
+// ground and terrain objects copied a track's width further on, and once a row reaches the physics
+// range, on a row further down), then loaded as the race loads it and raced for a while: each frame
+// steps its physics world and draws it on the headless software renderer at 1138 x 640 with the camera
+// at the start. The floor for each size is the smallest size scaled by the tile count: a load's cost per
+// tile and a frame's cost should stay flat (a race over a longer track takes more frames, not dearer
+// ones). Prints per size the load time (median of a few), the heap the level holds, the frame times'
+// median and 95th percentile (thread CPU time); then `ratio level_scaling_load` (load cost per tile at
+// the largest over the smallest), `ratio level_scaling_frame` (frame median at the largest over the
+// smallest) and `ratio level_scaling`, the larger of the two. Exits non-zero when that is over 1.5.
 #include "Classes/Globals.hpp"
 #include "Classes/Race/PlankMapRace.hpp"
 #include "Classes/com/fernhollow/plankmap.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/fs/Files.hpp"
+#include "platform/physics/Geometry.hpp"
 #include "platform/physics/World.hpp"
 
 #include "PhoneDisplay.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -33,6 +38,15 @@ namespace {
 
 constexpr const char* kPack = "se.quorvel.trundlewop";
 constexpr int kFrames = 120;
+constexpr int kLoads = 3;
+constexpr double kLimit = 1.5;
+// Copies stay this far inside the physics range, which the loader holds objects to.
+constexpr double kRowSpan = platform::physics::kMaxCoordinate * 0.95;
+
+double heapBytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+}
 
 double threadMs() {
     timespec ts{};
@@ -54,51 +68,66 @@ bool copied(const json& o) {
     return type.empty() || type == "ground" || type == "fillArea";
 }
 
-// The level with its copied objects repeated a track's width apart until it has `tiles` tile objects.
+// The level with its copied objects repeated a track's width apart until it has `tiles` tile objects,
+// in rows a track's height apart that stay within the physics range.
 json graft(const json& level, std::size_t tiles) {
     json out = level;
     const double width = level.value("width", 0.0) * level.value("tilewidth", 0.0);
+    const double height = level.value("height", 0.0) * level.value("tileheight", 0.0);
+    const int perRow = std::max(1, static_cast<int>(kRowSpan / std::max(width, 1.0)) - 1);
     std::size_t have = 0;
     for (const json& layer : level["layers"])
         for (const json& o : layer.value("objects", json::array()))
             have += o.contains("gid");
+    int rows = 1;
     for (int copy = 1; have < tiles; ++copy) {
+        const int row = copy / perRow, column = copy % perRow;
+        rows = row + 1;
         for (std::size_t li = 0; li < level["layers"].size() && have < tiles; ++li) {
             const json& layer = level["layers"][li];
             for (const json& o : layer.value("objects", json::array())) {
                 if (!copied(o)) continue;
                 if (o.contains("gid") && have >= tiles) continue;
                 json c = o;
-                c["x"] = o.value("x", 0.0) + copy * width;
+                c["x"] = o.value("x", 0.0) + column * width;
+                c["y"] = o.value("y", 0.0) + row * (height + 256);
                 c.erase("id");
                 out["layers"][li]["objects"].push_back(std::move(c));
                 have += o.contains("gid");
             }
         }
     }
-    out["width"] = level.value("width", 0) * static_cast<int>(1 + tiles / std::max<std::size_t>(1, have));
+    const int columns = rows > 1 ? perRow : static_cast<int>(1 + tiles / std::max<std::size_t>(1, have));
+    out["width"] = level.value("width", 0) * columns;
+    if (rows > 1) {
+        const double tileHeight = std::max(1.0, level.value("tileheight", 0.0));
+        out["height"] = static_cast<int>(std::ceil(rows * (height + 256) / tileHeight));
+    }
     return out;
 }
 
 struct Figures {
     std::size_t tiles = 0;
-    double loadMs = 0, p50 = 0, p95 = 0;
+    double loadMs = 0, heapMb = 0, p50 = 0, p95 = 0;
 };
 
-Figures race(const std::filesystem::path& file, std::size_t tiles) {
+// One load and race of the file; `frames` 0 loads only.
+Figures race(const std::filesystem::path& file, std::size_t tiles, int frames) {
     Figures f;
     f.tiles = tiles;
     platform::physics::World world(0, 30);
+    const double heap0 = heapBytes();
     const double t0 = threadMs();
     plankmap::LevelMap level = plankmap::loadMapFile(file, "Resource", kPack, 1, &world);
     level.map->extend({"coin", "obstacles", "finish", "mockup", "ground", "terrain"});
     f.loadMs = threadMs() - t0;
+    f.heapMb = (heapBytes() - heap0) / (1024.0 * 1024.0);
     auto& stage = platform::display().stage();
     stage.insert(level.map);
     level.map->x = 0;
     level.map->y = -level.map->designedHeight + platform::display().contentHeight();
     std::vector<double> ms;
-    for (int i = 0; i < kFrames; ++i) {
+    for (int i = 0; i < frames; ++i) {
         const double s = threadMs();
         world.step();
         platform::display().render();
@@ -113,9 +142,7 @@ Figures race(const std::filesystem::path& file, std::size_t tiles) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The level loader refuses tracks of more than 50,000 objects (about 40,000 tiles), so the sizes stay
-    // below that.
-    std::vector<std::size_t> sizes = {2500, 5000, 10000, 20000};
+    std::vector<std::size_t> sizes = {5000, 20000, 80000, 320000};
     if (argc > 1) sizes.clear(); // sizes to try instead, for profiling one
     for (int i = 1; i < argc; ++i)
         sizes.push_back(static_cast<std::size_t>(std::stoul(argv[i])));
@@ -139,19 +166,36 @@ int main(int argc, char** argv) {
     bool warmed = false;
     for (std::size_t tiles : sizes) {
         std::ofstream(file, std::ios::binary) << graft(level, tiles).dump();
-        if (!warmed) race(file, tiles), warmed = true; // the pictures decoded once, as a pack's races share them
-        all.push_back(race(file, tiles));
-        const Figures& f = all.back();
-        std::printf("level_scaling tiles %zu load_ms %.1f load_us_per_tile %.2f frame p50_ms %.3f p95_ms %.3f\n",
-                    f.tiles, f.loadMs, 1000 * f.loadMs / f.tiles, f.p50, f.p95);
+        if (!warmed) race(file, tiles, kFrames), warmed = true; // the pictures decoded once, as a pack's races share them
+        std::vector<double> loads;
+        Figures f;
+        for (int i = 0; i < kLoads; ++i) {
+            f = race(file, tiles, i + 1 == kLoads ? kFrames : 0);
+            loads.push_back(f.loadMs);
+        }
+        f.loadMs = percentile(loads, 0.5);
+        all.push_back(f);
+        std::printf("level_scaling tiles %zu load_ms %.1f load_us_per_tile %.2f heap_mb %.1f heap_bytes_per_tile %.0f "
+                    "frame p50_ms %.3f p95_ms %.3f\n",
+                    f.tiles, f.loadMs, 1000 * f.loadMs / f.tiles, f.heapMb, f.heapMb * 1024 * 1024 / f.tiles,
+                    f.p50, f.p95);
         std::fflush(stdout);
     }
     std::filesystem::remove(file);
-    if (all.size() < 2) return 0;
-    const Figures &small = all.front(), &large = all.back();
-    std::printf("ratio level_scaling %.3f\n", (large.loadMs / large.tiles) / (small.loadMs / small.tiles));
-    std::printf("ratio level_scaling_frame %.3f\n", large.p50 / small.p50);
     platform::display().stage().removeAll();
     platform::display().shutdown();
+    if (all.size() < 2) return 0;
+    const Figures &small = all.front(), &large = all.back();
+    const double load = (large.loadMs / large.tiles) / (small.loadMs / small.tiles);
+    const double frame = large.p50 / small.p50;
+    const double worst = std::max(load, frame);
+    std::printf("ratio level_scaling_load %.3f\n", load);
+    std::printf("ratio level_scaling_frame %.3f\n", frame);
+    std::printf("ratio level_scaling %.3f\n", worst);
+    if (worst > kLimit) {
+        std::fprintf(stderr, "level_scaling: a level's cost grows faster than its size (%.3f > %.1f)\n", worst,
+                     kLimit);
+        return 1;
+    }
     return 0;
 }

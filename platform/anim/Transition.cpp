@@ -87,6 +87,8 @@ TransitionHandle Transitions::add(const std::shared_ptr<DisplayObject>& target, 
     r->target = target;
     r->created = now();
     if (!params.easing) params.easing = easing::linear;
+    for (auto& pv : params.values)
+        if (pv.property != Property::Alpha) target->setFixedInPlace(false); // it moves or changes size
     params.time = std::max(0.0, params.time);
     params.delay = std::max(0.0, params.delay);
     if (from) {

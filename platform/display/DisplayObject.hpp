@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/display/Affine.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -100,6 +101,14 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
     };
     /// The axis-aligned box around the object in content coordinates.
     virtual Bounds contentBounds() const;
+    /// The box, in the object's own coordinates, that its drawing stays within.
+    virtual Bounds drawnBox() const { return {0, 0, width(), height()}; }
+
+    /// An object that stays where it was put (a level's ground, a tile): a culling group draws it only
+    /// when it reaches the target. Anything that moves such an object later must clear this first
+    /// (bodies that follow an object and transitions that move it do so themselves).
+    bool fixedInPlace() const { return fixed_; }
+    void setFixedInPlace(bool fixed);
 
     /// True when the content point lies on this object (its own box unless a shape says otherwise).
     virtual bool hitTest(double cx, double cy) const;
@@ -126,13 +135,15 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
     friend class Group;
     Group* parent_ = nullptr;
     bool removed_ = false;
+    bool fixed_ = false;
+    std::int64_t order_ = 0; ///< rises with the place among the siblings
 };
 
 /// A group of display objects, drawn in insertion order (later on top).
 class Group : public DisplayObject {
   public:
     /// An empty group; its origin is its position.
-    Group() { anchorX = anchorY = 0; }
+    Group();
     ~Group() override;
     /// Appends a child on top, taking it from any group it was in.
     void insert(std::shared_ptr<DisplayObject> child);
@@ -164,6 +175,14 @@ class Group : public DisplayObject {
     /// Draws the visible children in order.
     void draw(Renderer& renderer, const Affine& world, double opacity) const override;
 
+    /// Draws only the children that reach the target: those fixed in place are found through an index of
+    /// where they lie, so that a group of many (a level's layer) costs what its visible part costs.
+    void setCulling(bool on);
+    bool culling() const { return culling_; }
+
+    /// Reorders the children by `before`, keeping the order of equal ones.
+    void sortChildren(const std::function<bool(const DisplayObject&, const DisplayObject&)>& before);
+
     /// When set, the group drawn partly transparent is first composed at full opacity into one picture
     /// of the whole target and that picture is faded, so its children never show through each other.
     bool flattenWhenFaded = false;
@@ -172,8 +191,18 @@ class Group : public DisplayObject {
     bool usesAnchor() const override { return false; }
 
   private:
+    friend class DisplayObject;
+    struct CullIndex;
     void drawChildren(Renderer& renderer, const Affine& world, double opacity) const;
+    void drawOne(Renderer& renderer, const Affine& world, double opacity, DisplayObject& child) const;
+    /// The children that may reach the target's pixels, in order; false when every child may.
+    bool visibleChildren(const Affine& world, const Renderer& renderer,
+                         std::vector<std::shared_ptr<DisplayObject>>& out) const;
+    void renumber();
+    void unfix(DisplayObject& child);
     std::vector<std::shared_ptr<DisplayObject>> children_;
+    bool culling_ = false;
+    mutable std::unique_ptr<CullIndex> index_; ///< built at the first culled draw, then kept up
     mutable std::shared_ptr<TextureHandle> composed_; ///< the picture a faded flattened group is drawn into
     mutable int composedW_ = 0, composedH_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "platform/display/Paint.hpp"
 #include "platform/display/Resources.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,12 @@ class ShapeObject : public DisplayObject {
 
     /// Draws fill and outline.
     void draw(Renderer& renderer, const Affine& world, double opacity) const override;
+    /// The geometry with the outline's reach around it.
+    Bounds drawnBox() const override {
+        const Box g = geometryBox();
+        const double m = std::max(strokeWidth, 1.0) / 2 + 1;
+        return {g.x0 - m, g.y0 - m, g.x1 + m, g.y1 + m};
+    }
 
     /// Times the cached texture was redrawn (tests).
     int rasterCount() const { return rasterCount_; }

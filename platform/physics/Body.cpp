@@ -88,22 +88,26 @@ bool Body::hasFixture(int index) const {
 
 Vec2 Body::position() const {
     if (!body_) return {};
+    if (shared_) return {atX_, atY_};
     const b2Vec2& p = body_->GetPosition();
     return {toPixelsX(p.x), toPixelsY(p.y)};
 }
 
 void Body::setPosition(double x, double y) {
     if (!body_ || !usable({x, y}, "setPosition")) return;
+    if (shared_) world_->unshare(*this);
     body_->SetTransform(toB2(x, y), body_->GetAngle());
     sync();
 }
 
 double Body::rotation() const {
+    if (body_ && shared_) return angle_;
     return body_ ? toDegrees(body_->GetAngle()) : 0.0;
 }
 
 void Body::setRotation(double degrees) {
     if (!body_ || !usable({degrees}, "setRotation")) return;
+    if (shared_) world_->unshare(*this);
     body_->SetTransform(body_->GetPosition(), static_cast<float>(toRadians(degrees)));
     sync();
 }
@@ -166,6 +170,7 @@ bool Body::isFixedRotation() const {
     return body_ && body_->IsFixedRotation();
 }
 void Body::setFixedRotation(bool flag) {
+    if (body_ && shared_) world_->unshare(*this);
     if (body_) body_->SetFixedRotation(flag);
 }
 bool Body::isAwake() const {
@@ -178,24 +183,28 @@ bool Body::isBullet() const {
     return body_ && body_->IsBullet();
 }
 void Body::setBullet(bool flag) {
+    if (body_ && shared_) world_->unshare(*this);
     if (body_) body_->SetBullet(flag);
 }
 bool Body::isSleepingAllowed() const {
     return body_ && body_->IsSleepingAllowed();
 }
 void Body::setSleepingAllowed(bool flag) {
+    if (body_ && shared_) world_->unshare(*this);
     if (body_) body_->SetSleepingAllowed(flag);
 }
 double Body::gravityScale() const {
     return body_ ? body_->GetGravityScale() : 0.0;
 }
 void Body::setGravityScale(double scale) {
+    if (body_ && shared_) world_->unshare(*this);
     if (body_ && usable({scale}, "setGravityScale")) body_->SetGravityScale(static_cast<float>(scale));
 }
 double Body::linearDamping() const {
     return body_ ? body_->GetLinearDamping() : 0.0;
 }
 void Body::setLinearDamping(double damping) {
+    if (body_ && shared_) world_->unshare(*this);
     if (body_ && usable({damping}, "setLinearDamping"))
         body_->SetLinearDamping(static_cast<float>(std::max(0.0, damping)));
 }
@@ -203,6 +212,7 @@ double Body::angularDamping() const {
     return body_ ? body_->GetAngularDamping() : 0.0;
 }
 void Body::setAngularDamping(double damping) {
+    if (body_ && shared_) world_->unshare(*this);
     if (body_ && usable({damping}, "setAngularDamping"))
         body_->SetAngularDamping(static_cast<float>(std::max(0.0, damping)));
 }
@@ -210,6 +220,7 @@ bool Body::isActive() const {
     return body_ && body_->IsEnabled();
 }
 void Body::setActive(bool flag) {
+    if (body_ && shared_ && !flag) world_->unshare(*this);
     if (body_) body_->SetEnabled(flag);
 }
 
@@ -229,6 +240,7 @@ void Body::setSensor(bool flag) {
 void Body::follow(std::weak_ptr<DisplayObject> object) {
     follower_ = std::move(object);
     following_ = !follower_.expired();
+    if (auto o = follower_.lock()) o->setFixedInPlace(false);
     sync();
 }
 
@@ -236,6 +248,7 @@ void Body::sync() {
     if (!body_) return;
     const b2Vec2& p = body_->GetPosition();
     double x = toPixelsX(p.x), y = toPixelsY(p.y), r = toDegrees(body_->GetAngle());
+    if (shared_) x = atX_, y = atY_, r = angle_;
     if (following_) {
         if (auto object = follower_.lock()) {
             object->x = x;

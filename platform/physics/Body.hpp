@@ -231,6 +231,11 @@ class Body : public std::enable_shared_from_this<Body> {
     std::shared_ptr<BodyUserData> userData_;
     std::weak_ptr<DisplayObject> follower_;
     bool following_ = false;
+    std::size_t slot_ = 0; ///< a static body's place in its world's list of them
+    // A static body's fixtures may sit on its world's one shared ground body, placed where this body
+    // stands: Box2D visits every body each step, however still. Its place is then kept here.
+    bool shared_ = false;
+    double atX_ = 0, atY_ = 0, angle_ = 0;
 };
 
 } // namespace platform::physics

@@ -8,11 +8,14 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace platform::physics {
 
 namespace {
+
+constexpr std::size_t kOwnStaticBodies = 2048;
 
 b2Vec2 toB2(const Vec2& p) {
     return {static_cast<float>(toMetresX(p.x)), static_cast<float>(toMetresY(p.y))};
@@ -75,6 +78,71 @@ void giveMassWhenWeightless(b2Body& body) {
         data.I = 0.01f; // lines only: a small wheel's worth of inertia
     }
     body.SetMassData(&data);
+}
+
+/// A shape made around its body's origin, moved to where the body stands on the shared ground body.
+void place(b2Shape& shape, const b2Transform& at) {
+    switch (shape.GetType()) {
+    case b2Shape::e_circle: {
+        auto& c = static_cast<b2CircleShape&>(shape);
+        c.m_p = b2Mul(at, c.m_p);
+        break;
+    }
+    case b2Shape::e_polygon: {
+        auto& p = static_cast<b2PolygonShape&>(shape);
+        for (int32 i = 0; i < p.m_count; ++i) {
+            p.m_vertices[i] = b2Mul(at, p.m_vertices[i]);
+            p.m_normals[i] = b2Mul(at.q, p.m_normals[i]);
+        }
+        p.m_centroid = b2Mul(at, p.m_centroid);
+        break;
+    }
+    case b2Shape::e_edge: {
+        auto& e = static_cast<b2EdgeShape&>(shape);
+        for (b2Vec2* v : {&e.m_vertex0, &e.m_vertex1, &e.m_vertex2, &e.m_vertex3})
+            *v = b2Mul(at, *v);
+        break;
+    }
+    case b2Shape::e_chain: {
+        auto& c = static_cast<b2ChainShape&>(shape);
+        for (int32 i = 0; i < c.m_count; ++i)
+            c.m_vertices[i] = b2Mul(at, c.m_vertices[i]);
+        c.m_prevVertex = b2Mul(at, c.m_prevVertex);
+        c.m_nextVertex = b2Mul(at, c.m_nextVertex);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+/// A copy of a shape moved by `at` (chains own their points, so they are made anew).
+std::unique_ptr<b2Shape> placedCopy(const b2Shape& shape, const b2Transform& at) {
+    std::unique_ptr<b2Shape> out;
+    switch (shape.GetType()) {
+    case b2Shape::e_circle:
+        out = std::make_unique<b2CircleShape>(static_cast<const b2CircleShape&>(shape));
+        break;
+    case b2Shape::e_polygon:
+        out = std::make_unique<b2PolygonShape>(static_cast<const b2PolygonShape&>(shape));
+        break;
+    case b2Shape::e_edge:
+        out = std::make_unique<b2EdgeShape>(static_cast<const b2EdgeShape&>(shape));
+        break;
+    case b2Shape::e_chain: {
+        const auto& c = static_cast<const b2ChainShape&>(shape);
+        std::vector<b2Vec2> points(c.m_vertices, c.m_vertices + c.m_count);
+        for (b2Vec2& v : points)
+            v = b2Mul(at, v);
+        auto chain = std::make_unique<b2ChainShape>();
+        chain->CreateChain(points.data(), c.m_count, b2Mul(at, c.m_prevVertex), b2Mul(at, c.m_nextVertex));
+        return chain;
+    }
+    default:
+        return std::make_unique<b2CircleShape>();
+    }
+    place(*out, at);
+    return out;
 }
 
 void runHandler(const char* what, const std::function<void()>& call) {
@@ -154,7 +222,7 @@ World::~World() {
         joint->joint_ = nullptr;
         joint->world_ = nullptr;
     }
-    for (auto* list : {&bodies_, &doomed_}) {
+    for (auto* list : {&bodies_, &statics_, &doomed_}) {
         for (auto& body : *list) {
             body->removed_ = true;
             body->body_ = nullptr;
@@ -189,13 +257,38 @@ std::shared_ptr<Body> World::createBody(const BodyDef& def) {
     bd.linearDamping = static_cast<float>(material(def.linearDamping, 0, -1, "linear damping"));
     bd.angularDamping = static_cast<float>(material(def.angularDamping, 0, -1, "angular damping"));
     bd.gravityScale = std::isfinite(def.gravityScale) ? static_cast<float>(def.gravityScale) : 1.0f;
-    body->body_ = world_->CreateBody(&bd);
+    // Past the first many, a plain static body's fixtures go onto the shared ground body, placed where
+    // it stands: Box2D visits every body on every step. The first ones keep bodies of their own, so that
+    // a level of an ordinary size steps to the same bits as ever (a shape placed on the ground body is
+    // rounded differently).
+    const bool share = def.type == BodyType::Static && statics_.size() >= kOwnStaticBodies && def.isActive &&
+                       !def.isFixedRotation && !def.isBullet && bd.linearDamping == 0 &&
+                       bd.angularDamping == 0 && bd.gravityScale == 1;
+    if (share) {
+        if (!ground_) {
+            b2BodyDef gd;
+            gd.type = b2_staticBody;
+            ground_ = world_->CreateBody(&gd);
+        }
+        body->body_ = ground_;
+        body->shared_ = true;
+        body->atX_ = position.x;
+        body->atY_ = position.y;
+        body->angle_ = rotation;
+    } else {
+        body->body_ = world_->CreateBody(&bd);
+    }
     body->userData_ = def.userData;
     body->fixtures_.resize(def.fixtures.size());
     for (std::size_t i = 0; i < def.fixtures.size(); ++i)
         addFixture(*body, static_cast<int>(i), def.fixtures[i]);
     if (def.type == BodyType::Dynamic) giveMassWhenWeightless(*body->body_);
-    bodies_.push_back(body);
+    if (def.type == BodyType::Static) {
+        body->slot_ = statics_.size();
+        statics_.push_back(body);
+    } else {
+        bodies_.push_back(body);
+    }
     return body;
 }
 
@@ -214,7 +307,11 @@ void World::addFixture(Body& body, int index, const FixtureDef& def) {
     fd.filter.maskBits = def.filter.maskBits;
     fd.filter.groupIndex = def.filter.groupIndex;
     fd.userData.pointer = reinterpret_cast<std::uintptr_t>(&record);
-    auto add = [&](const b2Shape& shape) {
+    b2Transform at;
+    if (body.shared_)
+        at.Set(toB2({body.atX_, body.atY_}), static_cast<float>(toRadians(body.angle_)));
+    auto add = [&](b2Shape& shape) {
+        if (body.shared_) place(shape, at);
         fd.shape = &shape;
         record.pieces.push_back(body.body_->CreateFixture(&fd));
     };
@@ -326,7 +423,12 @@ void World::forgetPairs(const Body& body) {
 
 void World::destroyNow(Body& body) {
     forgetPairs(body);
-    if (body.body_) {
+    if (body.body_ && body.shared_) {
+        for (Body::FixtureRecord& record : body.fixtures_)
+            for (b2Fixture* piece : record.pieces)
+                body.body_->DestroyFixture(piece); // as with a body, its contact ends are ignored
+        body.body_ = nullptr;
+    } else if (body.body_) {
         b2Body* b = body.body_;
         body.body_ = nullptr;
         world_->DestroyBody(b); // its contact ends are ignored: the body reads as removed
@@ -334,13 +436,55 @@ void World::destroyNow(Body& body) {
     body.detach();
 }
 
+void World::unshare(Body& body) {
+    if (!body.shared_ || !body.body_ || world_->IsLocked()) return;
+    b2BodyDef bd;
+    bd.type = b2_staticBody;
+    bd.position = toB2({body.atX_, body.atY_});
+    bd.angle = static_cast<float>(toRadians(body.angle_));
+    b2Body* own = world_->CreateBody(&bd);
+    const b2Transform back = b2MulT(own->GetTransform(), b2Transform(b2Vec2(0, 0), b2Rot(0)));
+    for (Body::FixtureRecord& record : body.fixtures_) {
+        for (b2Fixture*& piece : record.pieces) {
+            b2FixtureDef fd;
+            fd.density = piece->GetDensity();
+            fd.friction = piece->GetFriction();
+            fd.restitution = piece->GetRestitution();
+            fd.restitutionThreshold = piece->GetRestitutionThreshold();
+            fd.isSensor = piece->IsSensor();
+            fd.filter = piece->GetFilterData();
+            fd.userData = piece->GetUserData();
+            std::unique_ptr<b2Shape> copy = placedCopy(*piece->GetShape(), back);
+            fd.shape = copy.get();
+            b2Fixture* moved = own->CreateFixture(&fd);
+            ground_->DestroyFixture(piece);
+            piece = moved;
+        }
+    }
+    body.body_ = own;
+    body.shared_ = false;
+}
+
 void World::flushRemovals() {
     if (doomed_.empty()) return;
     auto doomed = std::move(doomed_);
     doomed_.clear();
-    for (auto& body : doomed)
+    bool moving = false;
+    for (auto& body : doomed) {
         destroyNow(*body);
-    std::erase_if(bodies_, [](const std::shared_ptr<Body>& b) { return b->removed_; });
+        if (body->type_ != BodyType::Static) {
+            moving = true;
+            continue;
+        }
+        const std::size_t slot = body->slot_;
+        if (slot >= statics_.size() || statics_[slot] != body) continue;
+        if (slot + 1 != statics_.size()) {
+            statics_[slot] = std::move(statics_.back());
+            statics_[slot]->slot_ = slot;
+        }
+        statics_.pop_back();
+    }
+    if (moving) std::erase_if(bodies_, [](const std::shared_ptr<Body>& b) { return b->removed_; });
 }
 
 std::shared_ptr<RevoluteJoint> World::createRevoluteJoint(Body& a, Body& b, const RevoluteJointDef& def) {
@@ -350,6 +494,8 @@ std::shared_ptr<RevoluteJoint> World::createRevoluteJoint(Body& a, Body& b, cons
         logWarning("Physics", "pivot joint not made: it needs two different live bodies and a usable anchor");
         return joint;
     }
+    unshare(a); // a joint goes with its bodies: each needs one of its own
+    unshare(b);
     b2RevoluteJointDef jd;
     jd.Initialize(a.body_, b.body_, toB2({def.anchorX, def.anchorY}));
     jd.enableMotor = def.motorEnabled;
@@ -376,6 +522,8 @@ std::shared_ptr<WeldJoint> World::createWeldJoint(Body& a, Body& b, double ancho
         logWarning("Physics", "weld joint not made: it needs two different live bodies and a usable anchor");
         return joint;
     }
+    unshare(a); // a joint goes with its bodies: each needs one of its own
+    unshare(b);
     b2WeldJointDef jd;
     jd.Initialize(a.body_, b.body_, toB2({anchorX, anchorY}));
     jd.userData.pointer = reinterpret_cast<std::uintptr_t>(static_cast<Joint*>(joint.get()));
@@ -420,8 +568,7 @@ void World::step() {
     dispatching_ = true;
     for (std::size_t i = 0, n = bodies_.size(); i < n; ++i) {
         const Body& candidate = *bodies_[i];
-        if (candidate.type_ == BodyType::Static || candidate.removed_ ||
-            !(candidate.following_ || candidate.onSync))
+        if (candidate.removed_ || !(candidate.following_ || candidate.onSync))
             continue;
         std::shared_ptr<Body> body = bodies_[i];
         body->sync();

@@ -76,7 +76,7 @@ class World {
     std::function<void(const CollisionEvent&)> onCollision;
 
     /// Bodies alive in the world.
-    std::size_t bodyCount() const { return bodies_.size(); }
+    std::size_t bodyCount() const { return bodies_.size() + statics_.size(); }
     /// Joints alive in the world.
     std::size_t jointCount() const { return joints_.size(); }
     /// The Box2D world underneath, in its own units (benchmarks copy it to step bare).
@@ -101,11 +101,16 @@ class World {
     bool dispatch(const std::shared_ptr<bool>& alive);
     void addFixture(Body& body, int index, const FixtureDef& def);
     void forgetPairs(const Body& body);
+    /// Gives a static body that shares the ground body a Box2D body of its own (before it moves, turns,
+    /// sleeps or takes a joint).
+    void unshare(Body& body);
 
     std::unique_ptr<ContactRecorder> recorder_;
     std::unique_ptr<JointWatcher> watcher_;
     std::unique_ptr<b2World> world_;
-    std::vector<std::shared_ptr<Body>> bodies_; // creation order, for deterministic syncing
+    b2Body* ground_ = nullptr; // the static bodies' shared one, made with the first
+    std::vector<std::shared_ptr<Body>> bodies_;  // those that move, in creation order (synced so each step)
+    std::vector<std::shared_ptr<Body>> statics_; // never synced: kept in any order, taken out in one move
     std::vector<std::shared_ptr<Body>> doomed_; // removed while handlers ran
     std::vector<std::shared_ptr<Joint>> joints_;
     std::vector<PendingEvent> pending_;

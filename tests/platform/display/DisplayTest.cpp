@@ -1,6 +1,7 @@
 #include "DisplayTestSupport.hpp"
 
 #include "platform/core/Clock.hpp"
+#include "platform/anim/Transition.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Renderer.hpp"
@@ -313,6 +314,68 @@ TEST_F(DisplayTest, OffScreenObjectsAreSkipped) {
     display().render();
     EXPECT_EQ(display().renderer()->stats().skipped, 10);
     EXPECT_EQ(display().renderer()->stats().drawn, 1);
+}
+
+namespace {
+// A 10 x 10 object that notes its name when it is drawn.
+struct Probe : DisplayObject {
+    std::vector<std::string>* drawn = nullptr;
+    void draw(Renderer&, const Affine&, double) const override { drawn->push_back(name); }
+};
+std::shared_ptr<Probe> probe(Group& g, std::vector<std::string>& drawn, const std::string& name, double x,
+                             double y, bool fixed) {
+    auto p = std::make_shared<Probe>();
+    p->drawn = &drawn;
+    p->name = name;
+    p->setWidth(10);
+    p->setHeight(10);
+    p->x = x;
+    p->y = y;
+    p->setFixedInPlace(fixed);
+    g.insert(p);
+    return p;
+}
+} // namespace
+
+TEST_F(DisplayTest, ACullingGroupDrawsTheFixedChildrenInViewAndEveryOtherInOrder) {
+    start(100, 100, 100, 100);
+    auto g = newGroup(&display().stage());
+    g->setCulling(true);
+    std::vector<std::string> drawn;
+    auto render = [&] {
+        drawn.clear();
+        display().render();
+        return drawn;
+    };
+    auto a = probe(*g, drawn, "a", 50, 50, true);
+    auto far = probe(*g, drawn, "far", 5000, 50, true);
+    auto b = probe(*g, drawn, "b", 60, 60, true);
+    probe(*g, drawn, "loose", 3000, 3000, false);
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(render(), (Names{"a", "b", "loose"}));
+
+    // Once the index is made: a child that starts to move is drawn wherever it goes, late-comers keep
+    // their place in the order, removed ones go.
+    far->setFixedInPlace(false);
+    far->x = 40;
+    probe(*g, drawn, "first", 20, 20, true);
+    g->insert(0, g->remove(g->children().back().get()));
+    b->removeSelf();
+    EXPECT_EQ(render(), (Names{"first", "a", "far", "loose"}));
+    auto mover = probe(*g, drawn, "mover", 5000, 5000, true);
+    transitions().to(mover, {.values = {{Property::Y, 50}}, .time = 100});
+    EXPECT_FALSE(mover->fixedInPlace());
+
+    // The group itself moves and turns: what comes into view is drawn, what leaves is not.
+    auto right = probe(*g, drawn, "right", 4000, 4000, true);
+    g->x = -3950;
+    g->y = -3950;
+    EXPECT_EQ(render(), (Names{"far", "loose", "mover", "right"}));
+    g->rotation = 45;
+    g->x = g->y = 50;
+    g->xScale = g->yScale = 0.001; // zoomed far out: everything is in view
+    EXPECT_EQ(render(), (Names{"first", "a", "far", "loose", "mover", "right"}));
+    transitions().cancel(mover.get());
 }
 
 TEST_F(DisplayTest, ShapeTexturesAreReusedUntilTheShapeChanges) {

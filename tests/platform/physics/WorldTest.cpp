@@ -558,3 +558,45 @@ TEST(PhysicsWorld, SameInputsGiveBitIdenticalResults) {
     EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(double)), 0);
     EXPECT_GT(first[0], 1000); // the car got somewhere
 }
+
+TEST(PhysicsWorld, StaticBodiesPastTheFirstThousandsStillHoldWhereTheyStand) {
+    struct Case {
+        const char* name;
+        Shape shape;
+        double rotation;
+    };
+    for (const Case& c : {Case{"box", Shape::box(400, 20), 0}, Case{"box turned over", Shape::box(400, 20), 180},
+                          Case{"box off its origin, turned", Shape::box(20, 400, {0, 50}), 90},
+                          Case{"line", Shape::chain({{-200, -10}, {0, -10}, {200, -10}}, false), 0}}) {
+        SCOPED_TRACE(c.name);
+        World world(0, 30);
+        for (int i = 0; i < 3000; ++i) // a large level's far-away ground
+            staticSensor(world, -100000 + 30 * i, 0, 20, 20);
+        BodyDef def;
+        def.type = BodyType::Static;
+        def.x = 100;
+        def.y = 300;
+        def.rotation = c.rotation;
+        FixtureDef f;
+        f.shape = c.shape;
+        def.fixtures = {f};
+        auto ground = world.createBody(def);
+        int touches = 0;
+        ground->onCollision = [&](const Collision& hit) { touches += hit.phase == Phase::Began; };
+        EXPECT_NEAR(ground->position().x, 100, 1e-9);
+        EXPECT_NEAR(ground->rotation(), c.rotation, 1e-9);
+        auto box = dropBox(world, 100, 100);
+        run(world, 180);
+        const double top = 290; // the ground's top, however it is made
+        EXPECT_NEAR(box->position().y, top - 20, 1.5);
+        EXPECT_GE(touches, 1);
+        // Moved, the ground takes the box along; removed, it lets the box fall.
+        ground->setPosition(100, 400);
+        run(world, 180);
+        EXPECT_NEAR(box->position().y, top + 100 - 20, 1.5);
+        ground->removeSelf();
+        run(world, 30);
+        EXPECT_GT(box->position().y, top + 100);
+        EXPECT_EQ(world.bodyCount(), 3001u);
+    }
+}

@@ -588,9 +588,14 @@ struct Builder {
     void objectLayer(const json& layer, platform::Group& group, const json& layerFields) {
         auto it = layer.find("objects");
         if (it == layer.end() || !it->is_array()) return;
+        std::size_t outOfRange = 0;
         for (const json& o : *it) {
             if (!o.is_object()) {
                 warn("layer " + str(layer, "name") + ": an object that is not an object left out");
+                continue;
+            }
+            if (!withinRange(o)) {
+                ++outOfRange;
                 continue;
             }
             auto rec = std::make_shared<MapObjectRecord>();
@@ -628,6 +633,19 @@ struct Builder {
                 rectObject(o, rec, own, group, hiddenStart);
             }
         }
+        if (outOfRange > 0)
+            warn("layer " + str(layer, "name") + ": " + std::to_string(outOfRange) +
+                 " objects placed beyond the physics range (" + std::to_string(static_cast<long long>(phys::kMaxCoordinate)) +
+                 ") left out");
+    }
+
+    // An object placed where the physics cannot hold it is left out rather than moved to the origin.
+    static bool withinRange(const json& o) {
+        for (const char* key : {"x", "y"})
+            if (auto v = o.find(key); v != o.end() && v->is_number() &&
+                                      !(std::abs(v->get<double>()) <= phys::kMaxCoordinate))
+                return false;
+        return true;
     }
 
     void build() {
@@ -658,6 +676,11 @@ struct Builder {
                       "\" and the layers inside it are skipped");
             else if (type == "imagelayer")
                 print("WARNING: Image layers not supported: layer \"" + str(layer, "name") + "\" is skipped");
+            // A level's objects stay where the level puts them unless a body or a transition moves them
+            // (which says so): only the part of a layer near the camera is drawn.
+            for (auto& child : group->children())
+                child->setFixedInPlace(true);
+            group->setCulling(true);
             group->name = str(layer, "name");
             group->isVisible = boolean(layer, "visible", true);
             group->alpha = std::clamp(num(layer, "opacity", 1), 0.0, 1.0);
@@ -774,15 +797,11 @@ void Map::sort() {
     for (auto& l : children()) {
         auto* layer = dynamic_cast<platform::Group*>(l.get());
         if (!layer) continue;
-        auto objects = layer->children();
-        auto key = [](const std::shared_ptr<DisplayObject>& o) {
-            double k = o->y + o->height() / 2;
+        auto key = [](const DisplayObject& o) {
+            double k = o.y + o.height() / 2;
             return std::isfinite(k) ? k : 0.0;
         };
-        std::stable_sort(objects.begin(), objects.end(),
-                         [&](const auto& a, const auto& b) { return key(a) < key(b); });
-        for (auto& o : objects)
-            layer->insert(o);
+        layer->sortChildren([&](const DisplayObject& a, const DisplayObject& b) { return key(a) < key(b); });
     }
 }
 
@@ -849,9 +868,8 @@ namespace {
 // Far beyond any level a person draws (the bundled ones have a few hundred objects): a downloaded level
 // past these would take minutes and gigabytes to build and race.
 constexpr std::size_t kMaxLevelTiles = 4'000'000;    // cells of the tile layers
-// Objects are held lower: a track of about 100,000 objects brings Box2D's broad phase down on its first
-// step, while 50,000 build and race.
-constexpr std::size_t kMaxLevelObjects = 50'000;     // objects of the object layers
+// Each object costs about 2 KB and 20 us to build: half a million is a gigabyte and ten seconds.
+constexpr std::size_t kMaxLevelObjects = 500'000;   // objects of the object layers
 constexpr std::size_t kMaxLevelVertices = 4'000'000; // polygon and polyline corners
 
 bool withinBounds(const json& data) {

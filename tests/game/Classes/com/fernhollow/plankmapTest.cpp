@@ -147,13 +147,15 @@ TEST_F(MapTest, BrokenLevelsLoadWithTheirWarningAndNoCrash) {
                {{{"type", "tilelayer"}, {"name", "t"}, {"width", 5000}, {"height", 1000}, {"data", "AAAA"}}}}}
              .dump(),
          "level too large, refused: 5000000 tiles"},
-        {"object layer of fifty thousand and one objects",
+        {"object layer of half a million and one objects",
          json{{"tilesets", tileset()},
               {"layers",
-               {{{"type", "objectgroup"}, {"name", "o"},
-                 {"objects", json(std::vector<json>(50001, json{{"x", 0}, {"y", 0}}))}}}}}
+               {{{"type", "objectgroup"}, {"name", "o"}, {"objects", json(std::vector<json>(500001, json(0)))}}}}}
              .dump(),
-         "level too large, refused: 0 tiles, 50001 objects"},
+         "level too large, refused: 0 tiles, 500001 objects"},
+        {"object beyond the physics range",
+         level({{"Objects", json::array({rect("far", "", 2.5e6, 0, 10, 10)})}}).dump(),
+         "1 objects placed beyond the physics range (1000000) left out"},
         {"external tileset that is missing",
          [&] {
              auto m = level({{"Objects", json::array({tile("g", "", 1, 0, 64, 64, 64)})}});
