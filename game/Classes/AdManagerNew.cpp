@@ -7,6 +7,7 @@
 #include "Classes/Device.hpp"
 #include "Classes/GDPRManager.hpp"
 #include "Classes/Globals.hpp"
+#include "Classes/Markets.hpp"
 #include "platform/core/Clock.hpp"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ AdManagerNew::AdManagerNew()
     : supportedNetworks_{{ads::kInterstitial, {ads::kHouse, ads::kAdMob, ads::kKidoz}},
                          {ads::kRewardedVideo, {ads::kHouse, ads::kAdMob, ads::kKidoz}},
                          {ads::kPanelView, {ads::kKidoz}}},
-      noAdMarket_(Market == "amazon" || Market == "apple") {}
+      noAdMarket_(Market == markets::kAmazon || Market == markets::kApple) {}
 
 AdManagerNew::~AdManagerNew() = default;
 

@@ -8,6 +8,7 @@
 #include "Classes/LeaderboardDataHandler.hpp"
 #include "Classes/LeaderboardIdentity.hpp"
 #include "Classes/Manager.hpp"
+#include "Classes/Markets.hpp"
 #include "Classes/Translation.hpp"
 #include "Configs/CarConfig.hpp"
 #include "Configs/CoreConfig.hpp"
@@ -52,8 +53,8 @@ template <class F, class... A> void call(const F& f, A&&... args) {
 
 std::string marketFor(const std::string& store, const std::string& platform) {
     if (store != "none" && !store.empty()) return store;
-    if (platform == "ios") return "apple";
-    if (platform == "android") return "google";
+    if (platform == "ios") return std::string(markets::kApple);
+    if (platform == "android") return std::string(markets::kGoogle);
     return "none";
 }
 

@@ -97,8 +97,8 @@ void addGemCounter(platform::Group* group) {
     v.box->x = l.boxRight;
     v.box->y = l.boxTop;
     v.box->setFillColor(157 / 255.0, 185 / 255.0, 186 / 255.0);
-    v.number = platform::newText({parent, std::to_string(gems), l.numberRight, l.centreY, 0, "DoodleRound",
-                                  18, platform::TextAlign::Right});
+    v.number = platform::newText({parent, std::to_string(gems), l.numberRight, l.centreY, 0,
+                                  paths::kDisplayFontFace, 18, platform::TextAlign::Right});
     v.number->anchorX = 1;
     v.number->x = l.numberRight;
     v.icon = platform::newImageRect(parent, paths::kGemIcon, l.iconSize, l.iconSize);

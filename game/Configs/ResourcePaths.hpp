@@ -10,6 +10,7 @@ inline constexpr const char* kTiles = "Resource/Images/Tiles/";
 inline constexpr const char* kThemes = "Resource/Images/Tiles/Themes/";
 inline constexpr const char* kSounds = "Resource/Sounds/";
 inline constexpr const char* kDisplayFont = "DoodleRound.ttf";
+inline constexpr const char* kDisplayFontFace = "DoodleRound"; ///< the same face by its name
 inline constexpr const char* kMonoFont = "RobotoMono-Regular";
 inline constexpr const char* kPackCatalogue = "Dynamic_Content/Resource/Config/content.json";
 inline constexpr const char* kPackIcons = "Dynamic_Content/Resource/Icons_Menu/";

@@ -85,7 +85,8 @@ bool isBackKey(const platform::KeyEvent& k) {
 
 std::shared_ptr<platform::TextObject> label(platform::Group* g, const std::string& text, double x, double y,
                                             double size, double maxWidth = 0) {
-    auto t = platform::newText({g, text, x, y, 0, "DoodleRound", size, platform::TextAlign::Center});
+    auto t =
+        platform::newText({g, text, x, y, 0, paths::kDisplayFontFace, size, platform::TextAlign::Center});
     if (maxWidth > 0 && t->width() > maxWidth) t->xScale = t->yScale = maxWidth / t->width();
     return t;
 }
@@ -264,7 +265,7 @@ void CarSelectScene::buildCard(CarShop::Kind kind, int index, double cx, double 
         auto tag = platform::newGroup(g);
         const double ty = top + height;
         const std::string price = std::to_string(card->price);
-        auto text = platform::newText({nullptr, price, 0, ty, 0, "DoodleRound", 9});
+        auto text = platform::newText({nullptr, price, 0, ty, 0, paths::kDisplayFontFace, 9});
         const double tw = std::max(36.0, text->width() + 22);
         auto plate = platform::newRoundedRect(tag.get(), cx, ty, tw, 14, 5);
         plate->setFillColor(1);

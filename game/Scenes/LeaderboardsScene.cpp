@@ -38,7 +38,7 @@ constexpr const char* kTag = "Leaderboards";
 constexpr double kFadeMs = 200;
 constexpr double kSideX = 10, kSideW = 90, kSideH = 44, kSideStep = 54;
 constexpr double kRowHeight = 24;
-constexpr const char* kFont = "DoodleRound";
+constexpr const char* kFont = paths::kDisplayFontFace;
 
 /// Sets a text smaller (by scale) until it is at most `width` wide.
 void fitWidth(platform::TextObject& t, double width) {

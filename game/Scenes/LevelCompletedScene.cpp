@@ -255,8 +255,8 @@ void LevelCompletedScene::raised(int place) {
     labels->y = ped->y;
     auto label = platform::newGroup(labels.get());
     label->y = 16;
-    auto number =
-        platform::newText({label.get(), std::to_string(rewardFor(place)), 0, 0, 0, "DoodleRound", 18});
+    auto number = platform::newText(
+        {label.get(), std::to_string(rewardFor(place)), 0, 0, 0, paths::kDisplayFontFace, 18});
     number->setFillColor(dark ? 0 : 1);
     // White on a pale theme (candy) needs an edge to be read.
     const platform::Color ink{0x3a / 255.0, 0x2e / 255.0, 0x4d / 255.0, 1};
@@ -283,7 +283,8 @@ void LevelCompletedScene::raised(int place) {
     }
     if (times_.size() <= i) times_.resize(i + 1, 0);
     times_[i] = time;
-    auto text = platform::newText({labels.get(), getTimerString(time), 0, 34, 0, "DoodleRound", 14});
+    auto text =
+        platform::newText({labels.get(), getTimerString(time), 0, 34, 0, paths::kDisplayFontFace, 14});
     text->setFillColor(dark ? 0 : 1);
     if (!dark) text->setEmbossColor(ink, ink);
     text->alpha = 0;
@@ -310,7 +311,8 @@ void LevelCompletedScene::showPanel() {
     if (result_.contains("formattedData")) {
         auto bar = platform::newGroup(v);
         bar->name = "saveGhost";
-        auto text = platform::newText({bar.get(), Translation::getString(152), 0, 0, 0, "DoodleRound", 11});
+        auto text =
+            platform::newText({bar.get(), Translation::getString(152), 0, 0, 0, paths::kDisplayFontFace, 11});
         const double barW = std::max(200.0, text->width() + 60);
         const double by = panelY + 30 + 16;
         auto plate = platform::newRoundedRect(bar.get(), cx, by, barW, 26, 13);

@@ -3,6 +3,7 @@
 #include "Classes/AdNetworks/AdTypes.hpp"
 #include "Classes/AudioChannels.hpp"
 #include "Classes/BackKey.hpp"
+#include "Classes/Markets.hpp"
 #include "Scenes/CarSelectScene.hpp"
 #include "Scenes/LevelCompletedScene.hpp"
 #include "Scenes/SceneNames.hpp"
@@ -82,7 +83,7 @@ bool ratingPromptDue(const RatingFacts& f) {
                      "/120\nRate App: " + (f.rateApp ? "true" : "false") + "\nMarket: " + f.market +
                      "\nOffline Mode: " + (f.offlineMode ? "true" : "false") + "\nPopup Scene: " + place);
     return n >= 300 && s > 120 && !f.rateApp && !f.offlineMode && place == "levelScene" &&
-           f.market != "apple";
+           f.market != markets::kApple;
 }
 
 std::string LevelScene::musicPack() {
@@ -170,7 +171,7 @@ void LevelScene::create(const platform::SceneEvent& e) {
         LeaderboardsButton::create(&view(), d.contentWidth() / 2, d.contentHeight() - 30, params_);
     blockedSound_ = audio.loadSound(paths::kNavigationBlockedSound);
     navigationSound_ = audio.loadSound(paths::kNavigationSound);
-    if (Market != "apple") {
+    if (Market != markets::kApple) {
         rating_ = RatingPopup::create("levelScene");
         view().insert(rating_->group());
     }

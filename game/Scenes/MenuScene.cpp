@@ -6,6 +6,7 @@
 #include "Classes/Device.hpp"
 #include "Classes/GDPRManager.hpp"
 #include "Classes/Globals.hpp"
+#include "Classes/Markets.hpp"
 #include "Classes/Translation.hpp"
 #include "Configs/ResourcePaths.hpp"
 #include "Dynamic_Content/Classes/DlcView.hpp"
@@ -128,10 +129,10 @@ bool MenuScene::skipApp(const json& entry, const std::string& market) {
     const std::string package = entry.value("package", "");
     const bool own = package == packageName;
     if (!entry.contains("google"))
-        return own && (market == "google" || market == "amazon" || market == "apple");
-    if (market == "google") return own || number(entry, "google") == 0;
-    if (market == "amazon") return own || number(entry, "amazon") == 0;
-    if (market == "apple") return own || number(entry, "apple") == 0 || number(entry, "appleid") == 0;
+        return own && (market == markets::kGoogle || market == markets::kAmazon || market == markets::kApple);
+    if (market == markets::kGoogle) return own || number(entry, "google") == 0;
+    if (market == markets::kAmazon) return own || number(entry, "amazon") == 0;
+    if (market == markets::kApple) return own || number(entry, "apple") == 0 || number(entry, "appleid") == 0;
     return false;
 }
 
@@ -140,7 +141,7 @@ std::string MenuScene::linkFor(const json& entry, const std::string& market) {
     if (!override.empty()) return override;
     const std::string package = entry.value("package", "");
     const std::string google = textValue("moregames.googleprefix", "market://details?id=");
-    if (market == "apple") {
+    if (market == markets::kApple) {
         json id = entry.value("appleid", json());
         std::string appleId = id.is_number()   ? std::to_string(static_cast<long long>(id.get<double>()))
                               : id.is_string() ? id.get<std::string>()
@@ -148,7 +149,7 @@ std::string MenuScene::linkFor(const json& entry, const std::string& market) {
         return textValue("moregames.appleprefix", kAppleAppPage) + appleId +
                textValue("moregames.applesuffix", "?mt=8&ct=xp&at=q8w2rtx");
     }
-    if (market == "amazon") return textValue("moregames.amazonprefix", kAmazonAppPage) + package;
+    if (market == markets::kAmazon) return textValue("moregames.amazonprefix", kAmazonAppPage) + package;
     return google + package;
 }
 
@@ -251,7 +252,7 @@ void MenuScene::create(const platform::SceneEvent&) {
     view().insert(1, grid_); // above the background, below the overlay and the buttons
     social_->isVisible = false;
 
-    if (Market != "apple") adPrompt = AdPopup::create(&view());
+    if (Market != markets::kApple) adPrompt = AdPopup::create(&view());
 
     std::optional<json> chosen;
     json rotation = PromoInfo::getValue("mainmenu.apps");
@@ -265,7 +266,7 @@ void MenuScene::create(const platform::SceneEvent&) {
             break;
         }
         bool skip = skipApp(*entry, Market);
-        if (!skip && (Market == "google" || Market == "amazon") && !isSimulator())
+        if (!skip && (Market == markets::kGoogle || Market == markets::kAmazon) && !isSimulator())
             skip = platform::device().isAppInstalled(entry->value("package", ""));
         if (!skip) {
             chosen = *entry;

@@ -6,6 +6,7 @@
 #include "Classes/BackKey.hpp"
 #include "Classes/Device.hpp"
 #include "Classes/Globals.hpp"
+#include "Classes/Markets.hpp"
 #include "Classes/Translation.hpp"
 #include "Configs/ResourcePaths.hpp"
 #include "Libs/GoogleAnalytics/GoogleAnalytics.hpp"
@@ -45,20 +46,26 @@ std::string moreGamesStoreLink(const std::string& market, const std::string& pac
                                const std::string& override, bool overlay) {
     if (!override.empty()) return override;
     const std::string google = PromoUtils::configText("moregames.googleprefix", "https://play.google.com/store/apps/details?id=");
-    if (market == "google") return google + packageId + (overlay ? kOverlayReferrer : kGoogleReferrer) + packageName;
-    if (market == "apple")
+    if (market == markets::kGoogle)
+        return google + packageId + (overlay ? kOverlayReferrer : kGoogleReferrer) + packageName;
+    if (market == markets::kApple)
         return PromoUtils::configText("moregames.appleprefix", "https://apps.apple.com/app/id") + appleId +
                PromoUtils::configText("moregames.applesuffix", "");
-    if (market == "amazon") return PromoUtils::configText("moregames.amazonprefix", "amzn://apps/android?p=") + packageId;
+    if (market == markets::kAmazon)
+        return PromoUtils::configText("moregames.amazonprefix", "amzn://apps/android?p=") + packageId;
     return google + packageId;
 }
 
 bool moreGamesFilteredOut(const json& entry, const std::string& market) {
     const bool thisApp = PromoUtils::entryText(entry, "package") == packageName;
-    if (!entry.contains("google")) return thisApp && (market == "google" || market == "amazon" || market == "apple");
-    if (market == "google") return thisApp || PromoUtils::entryIsZero(entry, "google");
-    if (market == "amazon") return thisApp || PromoUtils::entryIsZero(entry, "amazon");
-    if (market == "apple") return thisApp || PromoUtils::entryIsZero(entry, "apple") || PromoUtils::entryIsZero(entry, "appleid");
+    if (!entry.contains("google"))
+        return thisApp &&
+               (market == markets::kGoogle || market == markets::kAmazon || market == markets::kApple);
+    if (market == markets::kGoogle) return thisApp || PromoUtils::entryIsZero(entry, "google");
+    if (market == markets::kAmazon) return thisApp || PromoUtils::entryIsZero(entry, "amazon");
+    if (market == markets::kApple)
+        return thisApp || PromoUtils::entryIsZero(entry, "apple") ||
+               PromoUtils::entryIsZero(entry, "appleid");
     return false;
 }
 
@@ -181,8 +188,9 @@ bool MoreGamesScene::addApp(const json& id, int n, const std::string& header) {
     const json& entry = *found;
     if (moreGamesFilteredOut(entry, Market)) return false;
     const std::string package = PromoUtils::entryText(entry, "package");
-    if ((Market == "google" || Market == "amazon") && !isSimulator() &&
-        std::find(device().installedApps.begin(), device().installedApps.end(), package) != device().installedApps.end()) {
+    if ((Market == markets::kGoogle || Market == markets::kAmazon) && !isSimulator() &&
+        std::find(device().installedApps.begin(), device().installedApps.end(), package) !=
+            device().installedApps.end()) {
         LOGGER.dump(kTag, "App with package name  " + package + " installed, not showing");
         ++filteredOutCount_;
         return false;
@@ -330,7 +338,7 @@ bool MoreGamesScene::addApp(const json& id, int n, const std::string& header) {
 void MoreGamesScene::tapped(const Link& link) {
     auto& audio = platform::audio();
     audio.play(navigation_, audio.findFreeChannel(channelNumber(Channel::Effects)));
-    const std::string target = Market == "apple" ? link.appleid : link.package;
+    const std::string target = Market == markets::kApple ? link.appleid : link.package;
     if (!link.experiment.is_null() && PromoAnalytics)
         PromoAnalytics->event("Experiments", link.experiment.value("name", "") + " - " + target,
                               link.experiment.value("icon", ""), std::nullopt);

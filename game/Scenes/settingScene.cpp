@@ -40,7 +40,7 @@ constexpr const char* kDefaultServer = "http://127.0.0.1:8080";
 std::shared_ptr<platform::TextObject> shadowedText(platform::Group* parent, const std::string& text, double x,
                                                    double y, double size, double anchorX,
                                                    double shadowAlpha) {
-    const std::string font = style::style().value("font", "DoodleRound");
+    const std::string font = style::style().value("font", paths::kDisplayFontFace);
     auto shadow = platform::newText({parent, text, x + 1, y + 1, 0, font, size, platform::TextAlign::Left});
     shadow->setFillColor(0);
     shadow->alpha = shadowAlpha;
@@ -245,7 +245,7 @@ std::shared_ptr<platform::DisplayObject> settingScene::newButton(double x, doubl
     auto bg = platform::newRoundedRect(&view(), x, y, w, h, style::size(bgStyle, "rounding", 4));
     style::applyLook(*bg, bgStyle);
     auto label = platform::newText({&view(), Translation::getString(stringId), x, y, 0,
-                                    style::style().value("font", "DoodleRound"),
+                                    style::style().value("font", paths::kDisplayFontFace),
                                     style::size(labelStyle, "fontSize", 12), platform::TextAlign::Center});
     style::applyLook(*label, labelStyle);
     if (label->width() > w - 10) label->xScale = label->yScale = (w - 10) / label->width();

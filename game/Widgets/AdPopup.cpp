@@ -4,7 +4,9 @@
 #include "Classes/AudioChannels.hpp"
 #include "Classes/GDPRManager.hpp"
 #include "Classes/Globals.hpp"
+#include "Classes/Markets.hpp"
 #include "Classes/Translation.hpp"
+#include "Configs/ResourcePaths.hpp"
 #include "platform/anim/Easing.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/display/Image.hpp"
@@ -76,7 +78,7 @@ void AdPopup::build(platform::Group* parent) {
     body.x = kBodyShift;
     body.y = -kBubbleH / 2 + 16;
     body.width = kBubbleW * 0.74;
-    body.font = "DoodleRound";
+    body.font = paths::kDisplayFontFace;
     body.fontSize = 10;
     // Left-aligned, but flush right in the right-to-left languages so that a short last line ends under
     // the start of the others.
@@ -123,7 +125,7 @@ std::shared_ptr<platform::DisplayObject> AdPopup::button(platform::Group* parent
     o.text = Translation::getString(textId);
     o.x = x;
     o.y = y;
-    o.font = "DoodleRound";
+    o.font = paths::kDisplayFontFace;
     o.fontSize = 12;
     o.align = platform::TextAlign::Center;
     auto label = platform::newText(o);
@@ -286,7 +288,8 @@ bool AdPopup::offer(platform::Group& view, std::function<void()> onClosed) {
     const auto& config = adManager->getAdConfig();
     auto flag = config.is_object() ? config.find("enabled") : config.end();
     bool enabled = config.is_object() && flag != config.end() && flag->is_boolean() && flag->get<bool>();
-    if (!enabled || gdpr->have_consent() || offlineMode || Market == "amazon" || Market == "apple")
+    if (!enabled || gdpr->have_consent() || offlineMode || Market == markets::kAmazon ||
+        Market == markets::kApple)
         return false;
     std::weak_ptr<AdPopup> weak = adPrompt;
     adPrompt->setOnCloseCallback([weak, onClosed] {

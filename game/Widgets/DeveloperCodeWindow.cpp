@@ -30,10 +30,11 @@ void DeveloperCodeWindow::create(const platform::SceneEvent&) {
     window->setFillColor(1);
     window->onTouch = [](const platform::TouchEvent&) { return true; };
 
-    auto heading = platform::newText({&v, "Supersecret!", cx, top + 24, 0, "DoodleRound", 20, platform::TextAlign::Center});
+    auto heading = platform::newText(
+        {&v, "Supersecret!", cx, top + 24, 0, paths::kDisplayFontFace, 20, platform::TextAlign::Center});
     heading->setFillColor(kInk.r, kInk.g, kInk.b);
-    auto instruction = platform::newText({&v, "Enter code below and\nthen tap 'Submit'", cx, top + 70, 0, "DoodleRound",
-                                          16, platform::TextAlign::Center});
+    auto instruction = platform::newText({&v, "Enter code below and\nthen tap 'Submit'", cx, top + 70, 0,
+                                          paths::kDisplayFontFace, 16, platform::TextAlign::Center});
     instruction->setFillColor(kInk.r, kInk.g, kInk.b);
 
     auto close = platform::newImageRect(&v, std::string(paths::kButtons) + "close.png", 40, 40);
@@ -83,9 +84,11 @@ void DeveloperCodeWindow::create(const platform::SceneEvent&) {
         }
         return true;
     };
-    auto label = platform::newText({&v, "Submit", submit->x, rowY, 0, "DoodleRound", 16, platform::TextAlign::Center});
+    auto label = platform::newText(
+        {&v, "Submit", submit->x, rowY, 0, paths::kDisplayFontFace, 16, platform::TextAlign::Center});
     label->setFillColor(1);
-    result_ = platform::newText({&v, "", cx, top + kH - 14, 0, "DoodleRound", 12, platform::TextAlign::Center});
+    result_ = platform::newText(
+        {&v, "", cx, top + kH - 14, 0, paths::kDisplayFontFace, 12, platform::TextAlign::Center});
     result_->setFillColor(kInk.r, kInk.g, kInk.b);
 }
 

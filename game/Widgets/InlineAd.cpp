@@ -2,6 +2,7 @@
 
 #include "Classes/AudioChannels.hpp"
 #include "Classes/Globals.hpp"
+#include "Classes/Markets.hpp"
 #include "Libs/GoogleAnalytics/GoogleAnalytics.hpp"
 #include "Promo/Classes/Utils.hpp"
 #include "Promo/ImageCache.hpp"
@@ -32,9 +33,10 @@ struct Badge {
     double w, h;
 };
 Badge badgeFor(const std::string& market) {
-    if (market == "apple") return {"Resource/Images/Buttons/badge_apple.png", 142.12, 42.24};
+    if (market == markets::kApple) return {"Resource/Images/Buttons/badge_apple.png", 142.12, 42.24};
     // The Samsung store links take the Google form, so its tiles show the Google badge too.
-    if (market == "google" || market == "samsung") return {"Resource/Images/Buttons/badge_google.png", 141, 42};
+    if (market == markets::kGoogle || market == markets::kSamsung)
+        return {"Resource/Images/Buttons/badge_google.png", 141, 42};
     return {"Resource/Images/Buttons/badge_amazon.png", 132, 38.5};
 }
 
@@ -51,20 +53,23 @@ void fitName(platform::TextObject& name, double width) {
 
 std::string linkFor(const json& entry, const std::string& market, bool menuGrid) {
     const std::string override = PromoUtils::entryText(entry, "override");
-    if (!override.empty() || (market == "apple" && (PromoUtils::entryIsZero(entry, "apple") || PromoUtils::entryIsZero(entry, "appleid")))) return override;
+    if (!override.empty() || (market == markets::kApple && (PromoUtils::entryIsZero(entry, "apple") ||
+                                                            PromoUtils::entryIsZero(entry, "appleid"))))
+        return override;
     const std::string package = PromoUtils::entryText(entry, "package");
     const std::string google = PromoUtils::configText("moregames.googleprefix", "https://play.google.com/store/apps/details?id=");
-    if (market == "google")
+    if (market == markets::kGoogle)
         return google + package +
                (menuGrid ? "&referrer=utm_source%3DQuorvelMenuScene%26utm_campaign%3D"
                          : "&referrer=utm_source%3DQuorvelInline%26utm_campaign%3D") +
                packageName;
-    if (market == "apple")
+    if (market == markets::kApple)
         return PromoUtils::configText("moregames.appleprefix", "https://apps.apple.com/app/id") + PromoUtils::entryText(entry, "appleid") +
                PromoUtils::configText("moregames.applesuffix", "");
-    if (market == "amazon") return PromoUtils::configText("moregames.amazonprefix", "amzn://apps/android?p=") + package;
+    if (market == markets::kAmazon)
+        return PromoUtils::configText("moregames.amazonprefix", "amzn://apps/android?p=") + package;
     // The Samsung store has no link form of its own; its tiles lead to the Google page without a referrer.
-    if (market == "samsung") return google + package;
+    if (market == markets::kSamsung) return google + package;
     return "";
 }
 

@@ -24,8 +24,8 @@ void create(platform::Group* parent, double x, double y, const nlohmann::json& s
     box->setStrokeColor(77 / 255.0, 64 / 255.0, 65 / 255.0);
     box->strokeWidth = 2;
     platform::newImageRect(g.get(), std::string(paths::kButtons) + "drop_trophy.png", 40, 40)->x = -74;
-    auto label = platform::newText({g.get(), Translation::getString(170), 10, 0, 0, "DoodleRound", 16,
-                                    platform::TextAlign::Center});
+    auto label = platform::newText({g.get(), Translation::getString(170), 10, 0, 0, paths::kDisplayFontFace,
+                                    16, platform::TextAlign::Center});
     label->setFillColor(0);
     if (label->textWidth() > 118) label->xScale = label->yScale = 118 / label->textWidth();
     if (db_idV2 <= 0) {

@@ -2,6 +2,7 @@
 
 #include "Classes/Globals.hpp"
 #include "Classes/Utils.hpp"
+#include "Configs/ResourcePaths.hpp"
 #include "Scenes/SceneNames.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Shapes.hpp"
@@ -122,7 +123,7 @@ std::shared_ptr<MenuItem> MenuItem::create(platform::ScrollView& row, const Desc
         watch->x = watchX;
         watch->y = desc.y - 6;
         auto time = platform::newText(
-            {badge.get(), getTimerString(record.time), 0, desc.y - 6, 0, "DoodleRound", 12});
+            {badge.get(), getTimerString(record.time), 0, desc.y - 6, 0, paths::kDisplayFontFace, 12});
         time->setFillColor(1);
         time->anchorX = 0;
         time->x = watchX + 31.2 / 2 + 5;

@@ -44,15 +44,15 @@ void ParentLock::create(const platform::SceneEvent&) {
     // Laid out from the window's top down: a long heading wraps downwards and pushes the question down,
     // never up out of the window or over the question.
     heading_ = platform::newText({&v, Translation::getString(30), cx, top + kHeadingTop, kWindowWidth - 60,
-                                  "DoodleRound", 20, platform::TextAlign::Center});
+                                  paths::kDisplayFontFace, 20, platform::TextAlign::Center});
     heading_->anchorY = 0;
     heading_->y = top + kHeadingTop;
     heading_->setFillColor(0);
     // Two lines at most, so the pad keeps its room: a longer heading is set smaller until it fits.
     for (double size = 19; heading_->numLines() > 2 && size >= 12; --size)
         heading_->setFontSize(size);
-    question_ =
-        platform::newText({&v, gate_.question(), cx, 0, 0, "DoodleRound", 16, platform::TextAlign::Center});
+    question_ = platform::newText(
+        {&v, gate_.question(), cx, 0, 0, paths::kDisplayFontFace, 16, platform::TextAlign::Center});
     question_->anchorY = 0;
     question_->y = heading_->y + heading_->height() + kQuestionGap;
     question_->setFillColor(0);
@@ -72,7 +72,7 @@ void ParentLock::create(const platform::SceneEvent&) {
             return true;
         };
         auto label = platform::newText(
-            {&v, std::to_string(digit), x, y, 0, "DoodleRound", 21, platform::TextAlign::Center});
+            {&v, std::to_string(digit), x, y, 0, paths::kDisplayFontFace, 21, platform::TextAlign::Center});
         label->setFillColor(0);
         keys_.push_back(key);
     }

@@ -2,6 +2,7 @@
 
 #include "Classes/AudioChannels.hpp"
 #include "Classes/Globals.hpp"
+#include "Classes/Markets.hpp"
 #include "Classes/Translation.hpp"
 #include "Configs/ResourcePaths.hpp"
 #include "Libs/GoogleAnalytics/GoogleAnalytics.hpp"
@@ -39,13 +40,14 @@ std::string appleReviewLink() {
 }
 
 bool canOpenRatePage() {
-    if (Market == "google" || Market == "amazon") return !packageName.empty();
-    if (Market == "apple") return !appleID.empty();
+    if (Market == markets::kGoogle || Market == markets::kAmazon) return !packageName.empty();
+    if (Market == markets::kApple) return !appleID.empty();
     return false;
 }
 
 bool ratePageIdMissing() {
-    return (Market == "google" || Market == "amazon" || Market == "apple") && !canOpenRatePage();
+    return (Market == markets::kGoogle || Market == markets::kAmazon || Market == markets::kApple) &&
+           !canOpenRatePage();
 }
 
 void openRatePage() {
@@ -54,9 +56,9 @@ void openRatePage() {
         return;
     }
     auto& system = platform::systemServices();
-    if (Market == "google")
+    if (Market == markets::kGoogle)
         system.showAppPage("google", packageName);
-    else if (Market == "amazon")
+    else if (Market == markets::kAmazon)
         system.openURL(urlAppAmazon + packageName);
     else
         system.openURL(appleReviewLink());
@@ -113,7 +115,7 @@ void RatingPopup::build() {
                            kBubbleHeight);
 
     auto text = platform::newText({bubble_.get(), Translation::getString(1) + " " + Translation::getString(2),
-                                   kBodyShift, 0, kBubbleWidth * 0.74, "DoodleRound", 10,
+                                   kBodyShift, 0, kBubbleWidth * 0.74, paths::kDisplayFontFace, 10,
                                    platform::TextAlign::Center});
     text->setFillColor(0);
     // Two lines fit above the buttons at full size; a longer text is set smaller.
@@ -137,7 +139,7 @@ std::shared_ptr<platform::DisplayObject> RatingPopup::newButton(double x, double
     bg->strokeWidth = 1;
     bg->name = yes ? "yes" : "no";
     auto label = platform::newEmbossedText({bubble_.get(), Translation::getString(stringId), x, y, 0,
-                                            "DoodleRound", 12, platform::TextAlign::Center});
+                                            paths::kDisplayFontFace, 12, platform::TextAlign::Center});
     if (yes) {
         label->setFillColor(1);
         label->setEmbossColor({0, 0.35, 0.05, 0.9}, {0, 0, 0, 0}); // a dark edge below keeps white readable

@@ -3,6 +3,7 @@
 #include "Classes/Race/RaceSounds.hpp"
 #include "Classes/Translation.hpp"
 #include "Classes/Utils.hpp"
+#include "Configs/ResourcePaths.hpp"
 #include "platform/anim/Timer.hpp"
 #include "platform/anim/Transition.hpp"
 #include "platform/display/Display.hpp"
@@ -95,7 +96,7 @@ void RaceHud::celebrate(int bonus, platform::Scene& scene) {
     platform::TextOptions o;
     o.parent = banner.get();
     o.text = Translation::getString(149);
-    o.font = "DoodleRound";
+    o.font = paths::kDisplayFontFace;
     o.fontSize = 16;
     o.align = platform::TextAlign::Center;
     o.y = -10;
