@@ -14,6 +14,12 @@
 
 namespace platform {
 
+// A face of a font at one size, opened from its file.
+struct TextFace {
+    std::string path;
+    TTF_Font* font = nullptr;
+};
+
 namespace {
 
 // The largest side of a text's texture in pixels: four screens wide.
@@ -21,14 +27,18 @@ constexpr int kMaxTextSide = 16384;
 
 // Static objects die in any order at exit: the display may close fonts after this cache has gone.
 bool g_fontCacheAlive = false;
-struct Face {
-    std::string path;
-    TTF_Font* font = nullptr;
+using Face = TextFace;
+// One character drawn alone: its coverage (white, alpha) and how far it moves the pen.
+struct Glyph {
+    SurfacePtr coverage;
+    int advance = 0;
 };
 struct FontCache {
     std::map<std::pair<std::string, int>, TTF_Font*> fonts;
     // A font's faces with their fallbacks, by resource root, font name and size.
     std::map<std::tuple<std::string, std::string, int>, std::vector<Face>> faces;
+    // Characters of texts composed from glyphs, by face path, size and code point.
+    std::map<std::tuple<std::string, int, std::uint32_t>, Glyph> glyphs;
     FontCache() { g_fontCacheAlive = true; }
     ~FontCache() { g_fontCacheAlive = false; }
 };
@@ -206,6 +216,54 @@ const std::vector<Face>& facesFor(const std::string& font, int pt) {
     return cache.emplace(key, std::move(faces)).first->second;
 }
 
+// The characters a composed text may hold: a clock's, which fonts set side by side without joining or
+// kerning them (signs and slashes are kerned in some).
+bool composable(std::uint32_t c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == ':' || c == ' ';
+}
+
+// A character of `face` at its size, drawn once and kept; null when the face cannot draw it.
+const Glyph* glyphFor(const Face& face, int pt, std::uint32_t c) {
+    auto& cache = fontCaches().glyphs;
+    auto key = std::make_tuple(face.path, pt, c);
+    if (auto it = cache.find(key); it != cache.end()) return it->second.coverage ? &it->second : nullptr;
+    Glyph& g = cache[key];
+    if (!TTF_GlyphIsProvided32(face.font, c)) return nullptr;
+    std::string utf8;
+    appendUtf8(utf8, c);
+    TTF_SetFontDirection(face.font, TTF_DIRECTION_LTR);
+    TTF_SetFontScriptName(face.font, "Zzzz");
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(face.font, utf8.c_str(), &w, &h) != 0) return nullptr;
+    SurfacePtr drawn(TTF_RenderUTF8_Blended(face.font, utf8.c_str(), SDL_Color{255, 255, 255, 255}));
+    if (drawn && drawn->format->format != SDL_PIXELFORMAT_ARGB8888)
+        drawn.reset(SDL_ConvertSurfaceFormat(drawn.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    if (!drawn) return nullptr;
+    g.advance = w;
+    g.coverage = std::move(drawn);
+    return &g;
+}
+
+// Lays `from` (white coverage) into `to` with its left edge at x, keeping the stronger coverage where
+// neighbours overlap.
+void mergeCoverage(SDL_Surface* from, SDL_Surface* to, int x, int y0) {
+    SDL_LockSurface(from);
+    for (int gy = 0; gy < from->h; ++gy) {
+        int dy = y0 + gy;
+        if (dy < 0 || dy >= to->h) continue;
+        auto* src =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(from->pixels) + gy * from->pitch);
+        auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(to->pixels) + dy * to->pitch);
+        for (int gx = 0; gx < from->w; ++gx) {
+            int dx = x + gx;
+            if (dx < 0 || dx >= to->w) continue;
+            Uint32 a = std::max(src[gx] >> 24, dst[dx] >> 24);
+            dst[dx] = (a << 24) | 0xffffffu;
+        }
+    }
+    SDL_UnlockSurface(from);
+}
+
 int lineWidth(const std::vector<PixelRun>& runs) {
     int w = 0;
     for (auto& r : runs)
@@ -221,6 +279,7 @@ void closeFonts() {
         if (f) TTF_CloseFont(f);
     fontCache().clear();
     fontCaches().faces.clear();
+    fontCaches().glyphs.clear();
 }
 
 void TextObject::setText(const std::string& text) {
@@ -249,6 +308,7 @@ void TextObject::setAlign(TextAlign align) {
 
 void TextObject::layout(bool draw) {
     measured_ = true;
+    fromGlyphs_ = false;
     rastered_ = draw;
     raster_.reset();
     rasterX_ = 0;
@@ -268,6 +328,8 @@ void TextObject::layout(bool draw) {
     }
     TTF_Font* primary = faces[0].font;
     int lineSkip = TTF_FontLineSkip(primary), ascent = TTF_FontAscent(primary);
+    fromGlyphs_ = composed_ && layoutFromGlyphs(draw, faces[0], pt, lineSkip);
+    if (fromGlyphs_) return;
 
     // Paragraphs, their bidi levels and faces.
     std::vector<std::uint32_t> all = decodeUtf8(options_.text);
@@ -418,27 +480,47 @@ void TextObject::layout(bool draw) {
             if (glyphs) {
                 // Runs are white; keep the stronger coverage where neighbouring runs overlap.
                 int y0 = static_cast<int>(li) * lineSkip + ascent - TTF_FontAscent(f);
-                SDL_LockSurface(glyphs.get());
-                for (int gy = 0; gy < glyphs->h; ++gy) {
-                    int dy = y0 + gy;
-                    if (dy < 0 || dy >= texH) continue;
-                    auto* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(glyphs->pixels) +
-                                                                gy * glyphs->pitch);
-                    auto* dst =
-                        reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + dy * surface->pitch);
-                    for (int gx = 0; gx < glyphs->w; ++gx) {
-                        int dx = penX + gx;
-                        if (dx < 0 || dx >= texW) continue;
-                        Uint32 a = std::max(src[gx] >> 24, dst[dx] >> 24);
-                        dst[dx] = (a << 24) | 0xffffffu;
-                    }
-                }
-                SDL_UnlockSurface(glyphs.get());
+                mergeCoverage(glyphs.get(), surface.get(), penX, y0);
             }
             penX += r.width;
         }
     }
     raster_ = std::make_shared<Texture>(std::move(surface), "text");
+}
+
+bool TextObject::layoutFromGlyphs(bool draw, const Face& face, int pt, int lineSkip) {
+    std::vector<std::uint32_t> cps = decodeUtf8(options_.text);
+    std::vector<const Glyph*> glyphs;
+    int lineW = 0;
+    for (std::uint32_t c : cps) {
+        const Glyph* g = composable(c) ? glyphFor(face, pt, c) : nullptr;
+        if (!g) return false;
+        glyphs.push_back(g);
+        lineW += g->advance;
+    }
+    const double wrapPx = options_.width > 0 ? options_.width * scale_ : 0;
+    if (glyphs.empty() || (wrapPx > 0 && lineW > wrapPx)) return false;
+    // As the laid-out text would measure and place its one line.
+    const double boxPx = wrapPx > 0 ? std::ceil(wrapPx) : lineW;
+    const double lineX = options_.align == TextAlign::Left     ? 0.0
+                         : options_.align == TextAlign::Center ? std::floor((boxPx - lineW) / 2)
+                                                               : boxPx - lineW;
+    lines_ = 1;
+    textWidth_ = lineW / scale_;
+    width_ = boxPx > 0 ? std::max(1.0, boxPx) / scale_ : 0;
+    height_ = std::max(1, lineSkip) / scale_;
+    rasterX_ = lineX / scale_;
+    if (!draw) return true;
+    runs_.push_back({0, 0, cps.size() - 1, lineX / scale_, lineW / scale_, false, face.path});
+    SurfacePtr surface = newSurface(std::max(1, lineW), std::max(1, lineSkip));
+    if (!surface) return true;
+    int penX = 0;
+    for (const Glyph* g : glyphs) {
+        mergeCoverage(g->coverage.get(), surface.get(), penX, 0);
+        penX += g->advance;
+    }
+    raster_ = std::make_shared<Texture>(std::move(surface), "text");
+    return true;
 }
 
 void TextObject::draw(Renderer& r, const Affine& world, double opacity) const {

@@ -11,6 +11,8 @@ namespace platform {
 
 enum class TextAlign { Left, Center, Right };
 
+struct TextFace;
+
 /// What `newText` makes: the text, where, how wide before it wraps (0: no wrap), font and size.
 struct TextOptions {
     Group* parent = nullptr;
@@ -95,6 +97,19 @@ class TextObject : public DisplayObject {
         return runs_;
     }
 
+    /// Composes the text from pictures of its characters drawn once per font and size, instead of laying
+    /// it out anew at each change (a clock's digits): the same look where the font sets those characters
+    /// side by side, as it does digits and their separators. Other texts are laid out as usual.
+    void composeFromGlyphs(bool on) {
+        composed_ = on;
+        invalidate();
+    }
+    /// True when the text as drawn now was composed from glyphs.
+    bool composedFromGlyphs() const {
+        rasterise();
+        return fromGlyphs_;
+    }
+
     /// Draws the text (and its embossed copies) from its texture.
     void draw(Renderer& renderer, const Affine& world, double opacity) const override;
 
@@ -106,7 +121,8 @@ class TextObject : public DisplayObject {
     void measure() const { if (!measured_) const_cast<TextObject*>(this)->layout(false); }
     void rasterise() const { if (!rastered_) const_cast<TextObject*>(this)->layout(true); }
     void layout(bool draw);
-    bool measured_ = false, rastered_ = false;
+    bool layoutFromGlyphs(bool draw, const TextFace& face, int pt, int lineSkip);
+    bool measured_ = false, rastered_ = false, composed_ = false, fromGlyphs_ = false;
     TextOptions options_;
     Color color_{0, 0, 0, 1};
     bool embossed_ = false;

@@ -66,6 +66,7 @@ RaceHud::RaceHud(double width, const std::shared_ptr<platform::DisplayObject>& c
     myTimerHeading_ =
         hudText(group_.get(), Translation::getString(147) + ":", mid, top, platform::TextAlign::Right, 0);
     myTimer_ = hudText(group_.get(), " 0.00", mid, top, platform::TextAlign::Left, 0);
+    myTimer_->composeFromGlyphs(true); // it changes every frame
     const double second = top + myTimerHeading_->height();
     myBestHeading_ = hudText(group_.get(), Translation::getString(148) + ":", mid, second,
                              platform::TextAlign::Right, 0.5);

@@ -198,3 +198,41 @@ TEST_F(TextTest, AbsurdSizesGiveATextureNoLargerThanTheLines) {
     EXPECT_GT(endless->width(), 20000);
     EXPECT_EQ(endless->texture(), nullptr);
 }
+
+// The race clock is composed from pictures of its characters: it must look exactly as the laid-out text
+// would, in the HUD's monospaced font and in the system font.
+TEST_F(TextTest, ComposedDigitsLookExactlyAsTheLaidOutText) {
+    std::filesystem::create_symlink(std::filesystem::path(BRUMMO_RESOURCE_DIR) / "RobotoMono-Regular.ttf",
+                                    root / "RobotoMono-Regular.ttf");
+    auto pixels = [](const std::shared_ptr<TextObject>& t) {
+        std::vector<std::uint32_t> out;
+        SDL_Surface* s = t->texture() ? t->texture()->surface() : nullptr;
+        if (!s) return out;
+        for (int y = 0; y < s->h; ++y)
+            for (int x = 0; x < s->w; ++x)
+                out.push_back(reinterpret_cast<const std::uint32_t*>(
+                    static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch)[x]);
+        return out;
+    };
+    for (const char* font : {"RobotoMono-Regular", kSystemFont})
+        for (double size : {12.0, 17.5})
+            for (TextAlign align : {TextAlign::Left, TextAlign::Right})
+                for (const char* text :
+                     {" 0.00", "12.34", "1:05.67", "59.99", "10:00.01", "-3/4 +7", "Zeit 1.00"}) {
+                    SCOPED_TRACE(std::string(font) + " " + std::to_string(size) + " '" + text + "'");
+                    TextOptions o{nullptr, text, 0,    0, align == TextAlign::Right ? 150.0 : 0.0,
+                                  font,    size, align};
+                    auto laid = newText(o);
+                    auto composed = newText(o);
+                    composed->composeFromGlyphs(true);
+                    EXPECT_DOUBLE_EQ(composed->width(), laid->width());
+                    EXPECT_DOUBLE_EQ(composed->height(), laid->height());
+                    EXPECT_DOUBLE_EQ(composed->textWidth(), laid->textWidth());
+                    ASSERT_EQ(composed->runs().size(), laid->runs().size());
+                    EXPECT_DOUBLE_EQ(composed->runs()[0].x, laid->runs()[0].x);
+                    EXPECT_EQ(composed->texture()->pixelWidth(), laid->texture()->pixelWidth());
+                    EXPECT_TRUE(pixels(composed) == pixels(laid));
+                    EXPECT_EQ(composed->composedFromGlyphs(),
+                              std::string(text).find_first_not_of("0123456789.: ") == std::string::npos);
+                }
+}
