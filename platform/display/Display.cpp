@@ -16,13 +16,25 @@ struct Display::Impl {
     DisplayConfig config;
     bool ready = false;
     SDL_Window* window = nullptr;
-    SDL_Surface* target = nullptr; // headless
+    SDL_Surface* target = nullptr;    // headless, made when first drawn or read
+    int headlessW = 0, headlessH = 0; // its size; 0 when not headless
     SDL_Renderer* sdl = nullptr;
     std::unique_ptr<Renderer> renderer;
     std::shared_ptr<Group> stage = std::make_shared<Group>();
     Insets insets;
     bool videoStarted = false;
 
+    // A headless run that draws nothing (no screenshot) never pays for a screen of pixels.
+    void planHeadless(int w, int h) {
+        headlessW = std::max(1, w);
+        headlessH = std::max(1, h);
+    }
+    bool ensureTarget() {
+        if (headlessW == 0 || target) return sdl != nullptr;
+        if (makeHeadless(headlessW, headlessH)) return true;
+        logError("Display", std::string("cannot make the headless target: ") + SDL_GetError());
+        return false;
+    }
     bool makeHeadless(int w, int h) {
         target =
             SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, SDL_PIXELFORMAT_RGB888);
@@ -45,17 +57,19 @@ struct Display::Impl {
         target = nullptr;
         if (window) SDL_DestroyWindow(window);
         window = nullptr;
+        headlessW = headlessH = 0;
     }
     void outputSize(int& w, int& h) const {
         w = h = 0;
-        if (target) {
-            w = target->w;
-            h = target->h;
+        if (headlessW > 0) {
+            w = headlessW;
+            h = headlessH;
         } else if (sdl) {
             SDL_GetRendererOutputSize(sdl, &w, &h);
         }
     }
-    void draw() {
+    bool draw() {
+        if (!ensureTarget()) return false;
         int w, h;
         outputSize(w, h);
         renderer->beginFrame(w, h);
@@ -71,6 +85,7 @@ struct Display::Impl {
             stage->draw(*renderer, base * stage->localTransform(), stage->alpha);
         }
         SDL_RenderFlush(sdl);
+        return true;
     }
 };
 
@@ -96,10 +111,7 @@ bool Display::init(const DisplayConfig& config) {
         double s = config.headlessScale > 0 && config.headlessScale <= 1 ? config.headlessScale : 1;
         int w = std::max(1, static_cast<int>(std::lround(config.pixelWidth * s)));
         int h = std::max(1, static_cast<int>(std::lround(config.pixelHeight * s)));
-        if (!impl_->makeHeadless(w, h)) {
-            logError("Display", std::string("cannot make the headless target: ") + SDL_GetError());
-            return false;
-        }
+        impl_->planHeadless(w, h);
     } else {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             logError("Display", std::string("cannot start video: ") + SDL_GetError());
@@ -146,6 +158,10 @@ bool Display::ready() const {
     return impl_->ready;
 }
 bool Display::headless() const {
+    return impl_->headlessW > 0;
+}
+
+bool Display::screenAllocated() const {
     return impl_->target != nullptr;
 }
 
@@ -200,8 +216,7 @@ Group& Display::stage() {
 }
 
 void Display::render() {
-    if (!impl_->ready) return;
-    impl_->draw();
+    if (!impl_->ready || !impl_->draw()) return;
     if (impl_->window) SDL_RenderPresent(impl_->sdl);
 }
 
@@ -210,7 +225,7 @@ bool Display::saveScreenshot(const std::string& path) {
         logError("Display", "screenshot before the display is ready: " + path);
         return false;
     }
-    impl_->draw();
+    if (!impl_->draw()) return false;
     int rc;
     if (impl_->target) {
         rc = IMG_SavePNG(impl_->target, path.c_str());
@@ -245,15 +260,13 @@ void Display::setWindowSize(int w, int h) {
         return;
     }
     impl_->release();
-    if (!impl_->makeHeadless(w, h)) {
-        logError("Display", std::string("cannot resize the headless target: ") + SDL_GetError());
-        impl_->ready = false;
-    }
+    impl_->planHeadless(w, h);
 }
 
 std::uint32_t Display::pixel(int x, int y) const {
     if (!impl_->ready) return 0;
-    if (impl_->target) {
+    if (impl_->headlessW > 0) {
+        if (!impl_->target) return 0; // nothing drawn yet
         if (x < 0 || y < 0 || x >= impl_->target->w || y >= impl_->target->h) return 0;
         auto* row = static_cast<const Uint8*>(impl_->target->pixels) + y * impl_->target->pitch;
         return reinterpret_cast<const Uint32*>(row)[x] & 0xffffffu;
@@ -268,6 +281,7 @@ SDL_Window* Display::window() const {
     return impl_->window;
 }
 Renderer* Display::renderer() const {
+    if (impl_->ready) impl_->ensureTarget();
     return impl_->renderer.get();
 }
 

@@ -36,6 +36,9 @@ class Display {
     bool ready() const;
     /// True when running without a window.
     bool headless() const;
+    /// True once the headless screen's pixels exist: they are made when something first draws or asks
+    /// for the renderer, so a run that never draws allocates no screen.
+    bool screenAllocated() const;
 
     /// The content area's size in content units.
     double contentWidth() const;

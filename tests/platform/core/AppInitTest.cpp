@@ -47,10 +47,12 @@ TEST(AppInit, AHeadlessRunFromTheCommandLineDrawsItsLastFrameAndPlaysItsScript) 
     box->onTap = [&](const TouchEvent&) { return ++taps, true; };
     display().stage().insert(box);
 
+    EXPECT_FALSE(display().screenAllocated()) << "nothing drawn before the screenshot";
     EXPECT_EQ(app().run(), 0);
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(app().statusLine(), "frame 5 scene none");
     EXPECT_TRUE(std::filesystem::exists(shot));
+    EXPECT_TRUE(display().screenAllocated());
 
     box->removeSelf();
     app().reset();

@@ -783,3 +783,25 @@ TEST_F(DisplayTest, AZoomedTerrainMovesToItsNewScaleAFewTilesAFrame) {
     display().render();
     EXPECT_EQ(ground->rasterCount(), made) << "a still view makes nothing";
 }
+
+// A headless run that takes no screenshot never draws: it must not pay for a screen of pixels.
+TEST_F(DisplayTest, AHeadlessScreenIsMadeOnlyWhenSomethingDrawsOnIt) {
+    start(1138, 640, 569, 320);
+    auto box = newRect(&display().stage(), 50, 50, 20, 20);
+    box->setFillColor(1, 0, 0);
+    auto label = newText({&display().stage(), "12.34", 100, 100, 0, kSystemFont, 12, TextAlign::Left});
+    EXPECT_GT(label->width(), 0);
+    EXPECT_EQ(display().pixelWidth(), 1138);
+    EXPECT_DOUBLE_EQ(display().renderScale(), 2);
+    EXPECT_EQ(display().pixel(100, 100), 0u);
+    EXPECT_FALSE(display().screenAllocated()) << "measuring, sizes and reads make no screen";
+    display().render();
+    EXPECT_TRUE(display().screenAllocated());
+    EXPECT_EQ(display().pixel(100, 100), rgb(255, 0, 0));
+    display().setWindowSize(200, 100);
+    EXPECT_FALSE(display().screenAllocated());
+    EXPECT_EQ(display().pixelWidth(), 200);
+    display().render();
+    EXPECT_TRUE(display().screenAllocated());
+    EXPECT_EQ(display().pixel(17, 15), rgb(255, 0, 0)); // the content area stretched to the new size
+}
