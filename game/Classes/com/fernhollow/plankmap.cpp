@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <set>
+#include <unordered_map>
 
 using nlohmann::json;
 namespace phys = platform::physics;
@@ -871,12 +872,17 @@ constexpr std::size_t kMaxLevelTiles = 4'000'000;    // cells of the tile layers
 // Each object costs about 2 KB and 20 us to build: half a million is a gigabyte and ten seconds.
 constexpr std::size_t kMaxLevelObjects = 500'000;   // objects of the object layers
 constexpr std::size_t kMaxLevelVertices = 4'000'000; // polygon and polyline corners
+// Box2D's broad phase pairs every two overlapping shapes on the first step: a few thousand piled in one
+// place are tens of millions of pairs, and it fails when the count's bytes overflow an int.
+constexpr std::size_t kMaxObjectsInOnePlace = 4096;
+constexpr double kPlace = 256; // the side of a place, in level pixels
 
 bool withinBounds(const json& data) {
     if (!data.is_object()) return true;
     auto layers = data.find("layers");
     if (layers == data.end() || !layers->is_array()) return true;
-    std::size_t tiles = 0, objects = 0, vertices = 0;
+    std::size_t tiles = 0, objects = 0, vertices = 0, piled = 0;
+    std::unordered_map<std::uint64_t, std::uint32_t> places;
     for (const json& layer : *layers) {
         if (!layer.is_object()) continue;
         if (auto d = layer.find("data"); d != layer.end() && d->is_array()) {
@@ -891,14 +897,28 @@ bool withinBounds(const json& data) {
                 if (!obj.is_object()) continue;
                 for (const char* key : {"polygon", "polyline"})
                     if (auto v = obj.find(key); v != obj.end() && v->is_array()) vertices += v->size();
+                if (objects > kMaxLevelObjects) continue;
+                const auto cx = static_cast<std::int32_t>(std::floor(num(obj, "x") / kPlace));
+                const auto cy = static_cast<std::int32_t>(std::floor(num(obj, "y") / kPlace));
+                const std::uint64_t place = (std::uint64_t{static_cast<std::uint32_t>(cx)} << 32) |
+                                            static_cast<std::uint32_t>(cy);
+                piled = std::max<std::size_t>(piled, ++places[place]);
             }
         }
     }
-    if (tiles <= kMaxLevelTiles && objects <= kMaxLevelObjects && vertices <= kMaxLevelVertices) return true;
-    warn("level too large, refused: " + std::to_string(tiles) + " tiles, " + std::to_string(objects) +
-         " objects, " + std::to_string(vertices) + " corners (at most " + std::to_string(kMaxLevelTiles) + ", " +
-         std::to_string(kMaxLevelObjects) + ", " + std::to_string(kMaxLevelVertices) + ")");
-    return false;
+    if (tiles > kMaxLevelTiles || objects > kMaxLevelObjects || vertices > kMaxLevelVertices) {
+        warn("level too large, refused: " + std::to_string(tiles) + " tiles, " + std::to_string(objects) +
+             " objects, " + std::to_string(vertices) + " corners (at most " + std::to_string(kMaxLevelTiles) +
+             ", " + std::to_string(kMaxLevelObjects) + ", " + std::to_string(kMaxLevelVertices) + ")");
+        return false;
+    }
+    if (piled > kMaxObjectsInOnePlace) {
+        warn("level refused: " + std::to_string(piled) + " objects piled in one place (at most " +
+             std::to_string(kMaxObjectsInOnePlace) + " within " + std::to_string(static_cast<int>(kPlace)) +
+             " pixels)");
+        return false;
+    }
+    return true;
 }
 } // namespace
 

@@ -153,6 +153,14 @@ TEST_F(MapTest, BrokenLevelsLoadWithTheirWarningAndNoCrash) {
                {{{"type", "objectgroup"}, {"name", "o"}, {"objects", json(std::vector<json>(500001, json(0)))}}}}}
              .dump(),
          "level too large, refused: 0 tiles, 500001 objects"},
+        {"objects piled in one place",
+         json{{"tilesets", tileset()},
+              {"layers",
+               {{{"type", "objectgroup"},
+                 {"name", "o"},
+                 {"objects", json(std::vector<json>(4097, json{{"x", 10}, {"y", 10}}))}}}}}
+             .dump(),
+         "level refused: 4097 objects piled in one place (at most 4096 within 256 pixels)"},
         {"object beyond the physics range",
          level({{"Objects", json::array({rect("far", "", 2.5e6, 0, 10, 10)})}}).dump(),
          "1 objects placed beyond the physics range (1000000) left out"},
