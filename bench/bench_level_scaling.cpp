@@ -37,7 +37,7 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* kPack = "se.quorvel.trundlewop";
-constexpr int kFrames = 120;
+constexpr int kFrames = 300;
 constexpr int kLoads = 3;
 constexpr double kLimit = 1.5;
 // Copies stay this far inside the physics range, which the loader holds objects to.
