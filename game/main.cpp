@@ -58,7 +58,7 @@ bool setUp(const platform::Options& options) {
         if (startScene.empty()) {
             game::runIntro(platform::display().stage(), cw, ch, game::standardIntroLook([] {
                                platform::SceneOptions fade;
-                               fade.effect = "crossFade";
+                               fade.effect = platform::SceneEffect::CrossFade;
                                fade.time = 300;
                                platform::sceneManager().gotoScene(game::scenes::kMenuScene, fade);
                            }));

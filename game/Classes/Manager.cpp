@@ -190,7 +190,7 @@ void handOver(const race::RaceResult& result) {
                  ", carIndex=" + std::to_string(e.carIndex) + "}";
     LOGGER.debug("Game", "Race over, order: [" + order + "]");
     platform::SceneOptions o;
-    o.effect = "fade";
+    o.effect = platform::SceneEffect::Fade;
     o.time = 500;
     o.params = platform::SceneParams(race::toJson(result));
     platform::sceneManager().gotoScene(scenes::kLevelCompletedScene, o);

@@ -222,7 +222,7 @@ void LeaderboardsScene::create(const platform::SceneEvent& e) {
         board_.get(), top + 2 * kSideStep, Translation::getString(146), {0.1, 0.6, 0.1, 1}, [this] {
             levelId = activeLevel_;
             platform::SceneOptions o;
-            o.effect = "crossFade";
+            o.effect = platform::SceneEffect::CrossFade;
             o.time = 300;
             o.params = json{{scenes::kParamAppID, appID_},
                             {scenes::kParamIsBundled, isBundled_},

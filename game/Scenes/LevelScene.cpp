@@ -158,7 +158,7 @@ void LevelScene::create(const platform::SceneEvent& e) {
             const nlohmann::json params = params_;
             openParentLock([params] {
                 platform::SceneOptions o;
-                o.effect = "fade";
+                o.effect = platform::SceneEffect::Fade;
                 o.time = 100;
                 o.params = platform::SceneParams(params);
                 platform::sceneManager().gotoScene(scenes::kSettingScene, o);
@@ -271,7 +271,7 @@ void LevelScene::toMenu(bool withEffect) {
     stopMusic();
     platform::SceneOptions o;
     if (withEffect) {
-        o.effect = "fade";
+        o.effect = platform::SceneEffect::Fade;
         o.time = 100;
     }
     platform::sceneManager().gotoScene(scenes::kMenuScene, o);

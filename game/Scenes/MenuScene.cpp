@@ -204,7 +204,7 @@ void MenuScene::create(const platform::SceneEvent&) {
             if (t.phase != TouchEvent::Phase::Ended) return true;
             openParentLock([] {
                 platform::SceneOptions o;
-                o.effect = "fade";
+                o.effect = platform::SceneEffect::Fade;
                 o.time = 100;
                 platform::sceneManager().gotoScene(scenes::kSettingScene, o);
             });
@@ -240,7 +240,7 @@ void MenuScene::create(const platform::SceneEvent&) {
         // The developer window only after the parental gate.
         openParentLock([] {
             platform::SceneOptions o;
-            o.effect = "fade";
+            o.effect = platform::SceneEffect::Fade;
             o.time = 400;
             o.isModal = true;
             platform::sceneManager().showOverlay(scenes::kDeveloperCodeWindow, o);
@@ -358,7 +358,7 @@ void MenuScene::releaseIcon() {
     if (showMoreGamesScene) {
         play(navigation_);
         platform::SceneOptions o;
-        o.effect = "fromBottom";
+        o.effect = platform::SceneEffect::FromBottom;
         o.time = fadeTime;
         o.keepHidden = true;
         platform::sceneManager().gotoScene(scenes::kMoreGamesScene, o);

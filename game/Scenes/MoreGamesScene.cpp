@@ -371,7 +371,7 @@ void MoreGamesScene::close(bool withSound) {
     auto& sm = platform::sceneManager();
     if (overlay_) {
         auto callback = std::move(callback_);
-        sm.hideOverlay("fade", 50);
+        sm.hideOverlay(platform::SceneEffect::Fade, 50);
         if (callback) callback();
         return;
     }
@@ -380,7 +380,7 @@ void MoreGamesScene::close(bool withSound) {
                                platform::audio().findFreeChannel(channelNumber(Channel::Effects)));
     std::string previous = sm.getSceneName("previous");
     if (previous.empty() || previous == kSceneName) previous = scenes::kMenuScene;
-    sm.gotoScene(previous, {"fade", 50});
+    sm.gotoScene(previous, {platform::SceneEffect::Fade, 50});
 }
 
 void MoreGamesScene::show(const platform::SceneEvent& e) {

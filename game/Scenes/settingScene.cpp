@@ -299,7 +299,7 @@ void settingScene::close() {
     std::string back = platform::sceneManager().getSceneName("previous");
     if (back.empty() || back == kSceneName) back = scenes::kMenuScene;
     platform::SceneOptions o;
-    o.effect = "fade";
+    o.effect = platform::SceneEffect::Fade;
     o.time = kFadeMs;
     o.params = platform::SceneParams(std::move(handed));
     platform::sceneManager().gotoScene(back, o);

@@ -124,12 +124,12 @@ void DeveloperCodeWindow::submit() {
 void DeveloperCodeWindow::close() {
     if (closing_) return;
     closing_ = true;
-    platform::sceneManager().hideOverlay("fade", kFadeMs);
+    platform::sceneManager().hideOverlay(platform::SceneEffect::Fade, kFadeMs);
 }
 
 void openDeveloperCodeWindow() {
     platform::SceneOptions o;
-    o.effect = "fade";
+    o.effect = platform::SceneEffect::Fade;
     o.time = DeveloperCodeWindow::kFadeMs;
     o.isModal = true;
     platform::sceneManager().showOverlay(DeveloperCodeWindow::kSceneName, o);

@@ -26,7 +26,7 @@ constexpr const char* kStopwatch = "Resource/Images/Buttons/stopwatch.png";
 void openLeaderboards(const std::string& appID, int level, bool bundled) {
     if (!carLeaderboardsEnabled || db_idV2 <= 0) return;
     platform::SceneOptions o;
-    o.effect = "fade";
+    o.effect = platform::SceneEffect::Fade;
     o.time = 250;
     o.params = platform::SceneParams(nlohmann::json{
         {scenes::kParamAppID, appID}, {scenes::kParamOpenLevel, level}, {scenes::kParamIsBundled, bundled}});

@@ -107,7 +107,7 @@ void ParentLock::show(const platform::SceneEvent& e) {
 void ParentLock::answer(int digit) {
     if (!gate_.press(digit)) return;
     timeout_.cancel();
-    platform::sceneManager().hideOverlay("fade", kFadeMs);
+    platform::sceneManager().hideOverlay(platform::SceneEffect::Fade, kFadeMs);
 }
 
 void ParentLock::hide(const platform::SceneEvent& e) {
@@ -124,7 +124,7 @@ void openParentLock(std::function<void()> action) {
     audio.play(audio.loadSound(paths::kNavigationBlockedSound),
                audio.findFreeChannel(channelNumber(Channel::Effects)));
     platform::SceneOptions options;
-    options.effect = "fade";
+    options.effect = platform::SceneEffect::Fade;
     options.time = kFadeMs;
     options.isModal = true;
     platform::sceneManager().showOverlay(ParentLock::kSceneName, options);

@@ -36,10 +36,24 @@ class SceneParams {
 };
 
 /// How a scene is entered or an overlay shown.
+/// How a scene change looks: none, a fade, a cross-fade, a slide (both screens move) or a "from" (the
+/// new one comes in over the old).
+enum class SceneEffect {
+    None,
+    Fade,
+    CrossFade,
+    SlideUp,
+    SlideDown,
+    SlideLeft,
+    SlideRight,
+    FromBottom,
+    FromTop,
+    FromLeft,
+    FromRight
+};
+
 struct SceneOptions {
-    /// "" (none), "fade", "crossFade", "slideUp", "slideDown", "slideLeft", "slideRight" (both screens
-    /// move), or "fromBottom", "fromTop", "fromLeft", "fromRight" (the new one comes in over the old).
-    std::string effect{};
+    SceneEffect effect = SceneEffect::None;
     double time = 0;         ///< milliseconds the effect takes
     SceneParams params{};    ///< handed to every phase of the scene
     std::any extra{};        ///< what JSON cannot carry (callbacks); read with std::any_cast

@@ -286,13 +286,13 @@ void SceneManager::doShowOverlay(const std::string& name, SceneOptions options) 
     });
 }
 
-bool SceneManager::hideOverlay(const std::string& effect, double timeMs) {
+bool SceneManager::hideOverlay(SceneEffect effect, double timeMs) {
     if (overlay_.empty() && pending_.empty() && !operating_) return false;
     request([this, effect, timeMs] { doHideOverlay(effect, timeMs); });
     return true;
 }
 
-void SceneManager::doHideOverlay(const std::string& effect, double timeMs) {
+void SceneManager::doHideOverlay(SceneEffect effect, double timeMs) {
     Live* o = live(overlay_);
     if (!o) return;
     std::string name = overlay_;
@@ -308,21 +308,21 @@ void SceneManager::doHideOverlay(const std::string& effect, double timeMs) {
 }
 
 void SceneManager::startEffect(std::shared_ptr<Group> entering, std::shared_ptr<Group> leaving,
-                               const std::string& effect, double timeMs, std::function<void()> done) {
+                               SceneEffect effect, double timeMs, std::function<void()> done) {
     auto effectFor = std::make_unique<Effect>();
-    bool fade = effect == "fade", cross = effect == "crossFade";
+    using E = SceneEffect;
+    bool fade = effect == E::Fade, cross = effect == E::CrossFade;
     double dx = 0, dy = 0;
-    if (effect == "slideLeft" || effect == "fromRight") dx = -1;
-    if (effect == "slideRight" || effect == "fromLeft") dx = 1;
-    if (effect == "slideUp" || effect == "fromBottom") dy = -1;
-    if (effect == "slideDown" || effect == "fromTop") dy = 1;
+    if (effect == E::SlideLeft || effect == E::FromRight) dx = -1;
+    if (effect == E::SlideRight || effect == E::FromLeft) dx = 1;
+    if (effect == E::SlideUp || effect == E::FromBottom) dy = -1;
+    if (effect == E::SlideDown || effect == E::FromTop) dy = 1;
     bool slide = dx != 0 || dy != 0;
     // "from..." brings the new screen in over the old one, which stays where it is; a lone leaving view
     // (an overlay going) leaves towards the side it came from.
-    bool over = slide && effect.rfind("from", 0) == 0;
+    bool over =
+        effect == E::FromBottom || effect == E::FromTop || effect == E::FromLeft || effect == E::FromRight;
     if (over && !entering) dx = -dx, dy = -dy;
-    if (!effect.empty() && !fade && !cross && !slide)
-        logWarning("Core", "Unknown scene effect '" + effect + "'; changing without one");
     if (entering) {
         entering->isVisible = true;
         entering->alpha = 1;

@@ -51,8 +51,8 @@ class SceneManager {
     bool gotoScene(const std::string& name, SceneOptions options = {});
     /// Shows the named scene over the current one (at most one overlay; a shown one is hidden first).
     bool showOverlay(const std::string& name, SceneOptions options = {});
-    /// Hides and removes the overlay with an effect ("" none, "fade", "slide..."); false when none.
-    bool hideOverlay(const std::string& effect = {}, double timeMs = 0);
+    /// Hides and removes the overlay with an effect; false when none.
+    bool hideOverlay(SceneEffect effect = SceneEffect::None, double timeMs = 0);
     /// Destroys every hidden scene (neither current nor overlay).
     void removeHidden();
     /// Destroys one hidden scene (not one a change under way is leaving); true when it was removed.
@@ -80,9 +80,9 @@ class SceneManager {
     void hideNow(const std::string& name, Scene* parent);
     void doGoto(const std::string& name, SceneOptions options);
     void doShowOverlay(const std::string& name, SceneOptions options);
-    void doHideOverlay(const std::string& effect, double timeMs);
-    void startEffect(std::shared_ptr<Group> entering, std::shared_ptr<Group> leaving,
-                     const std::string& effect, double timeMs, std::function<void()> done);
+    void doHideOverlay(SceneEffect effect, double timeMs);
+    void startEffect(std::shared_ptr<Group> entering, std::shared_ptr<Group> leaving, SceneEffect effect,
+                     double timeMs, std::function<void()> done);
     void request(std::function<void()> op);
     void runPending();
     void ensureLayer();

@@ -13,7 +13,7 @@ void HouseAdManager::load(const std::string& type, const nlohmann::json&, LoadLi
 
 void HouseAdManager::show(const std::string&, const nlohmann::json&) {
     platform::SceneOptions options;
-    options.effect = "slideUp";
+    options.effect = platform::SceneEffect::SlideUp;
     options.time = 500;
     options.params = nlohmann::json{{"actAsInterstitial", true}};
     if (callback_) {

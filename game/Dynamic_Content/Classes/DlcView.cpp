@@ -115,7 +115,7 @@ void gotoLevelScene(const std::string& packId, std::optional<bool> isBundled) {
     json params = {{scenes::kParamAppID, packId}, {scenes::kParamFromMenu, true}};
     if (isBundled) params[scenes::kParamIsBundled] = *isBundled;
     platform::SceneOptions o;
-    o.effect = "fade";
+    o.effect = platform::SceneEffect::Fade;
     o.time = 100;
     o.params = platform::SceneParams(params);
     platform::sceneManager().gotoScene(scenes::kLevelScene, o);

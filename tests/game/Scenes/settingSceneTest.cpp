@@ -45,7 +45,7 @@ class SettingSceneTest : public ScreenTest {
     /// Enters the window as the level screen's cogwheel does once the gate is passed.
     settingScene& open() {
         platform::SceneOptions o;
-        o.effect = "fade";
+        o.effect = platform::SceneEffect::Fade;
         o.time = 100;
         o.params = platform::sceneManager().getScene(kOpener)->params();
         platform::sceneManager().gotoScene(settingScene::kSceneName, o);
@@ -266,7 +266,7 @@ TEST_F(SettingSceneTest, TheLogViewerIsReachedOnlyThroughTheGate) {
     device().deviceId = debugDeviceList().front(); // the gate asks 1 + 1
     auto goToSettings = [] {
         platform::SceneOptions o;
-        o.effect = "fade";
+        o.effect = platform::SceneEffect::Fade;
         o.time = 100;
         platform::sceneManager().gotoScene(settingScene::kSceneName, o);
     };

@@ -87,7 +87,7 @@ TEST_F(SceneManagerTest, PhasesComeInOrderWithParamsAndHiddenScenesAreRemoved) {
     EXPECT_EQ(take(), (Lines{"A create level=3", "A show will level=3", "A show did level=3"}));
     EXPECT_EQ(manager.getSceneName("current"), "A");
 
-    manager.gotoScene("B", {.effect = "fade", .time = 400});
+    manager.gotoScene("B", {.effect = platform::SceneEffect::Fade, .time = 400});
     EXPECT_EQ(take(), (Lines{"B create", "A hide will level=3", "B show will"}));
     EXPECT_TRUE(manager.inTransition());
     EXPECT_TRUE(in.blocked());
@@ -147,7 +147,7 @@ TEST_F(SceneManagerTest, WhatASceneOwnsEndsWhenItHides) {
 
 TEST_F(SceneManagerTest, RequestsDuringAnEffectOrAPhaseWaitTheirTurn) {
     manager.gotoScene("A");
-    manager.gotoScene("B", {.effect = "crossFade", .time = 300});
+    manager.gotoScene("B", {.effect = platform::SceneEffect::CrossFade, .time = 300});
     manager.gotoScene("C");
     EXPECT_EQ(manager.getSceneName("current"), "B");
     advance(150);
@@ -162,7 +162,9 @@ TEST_F(SceneManagerTest, RequestsDuringAnEffectOrAPhaseWaitTheirTurn) {
 
 TEST_F(SceneManagerTest, AModalOverlayBlocksTheSceneBelowUntilItHides) {
     manager.gotoScene("A");
-    manager.showOverlay("O", {.effect = "fade", .time = 200, .params = json{{"level", 1}}, .isModal = true});
+    manager.showOverlay(
+        "O",
+        {.effect = platform::SceneEffect::Fade, .time = 200, .params = json{{"level", 1}}, .isModal = true});
     EXPECT_EQ(manager.getSceneName("overlay"), "O");
     advance(200);
     auto lines = take();
@@ -175,7 +177,7 @@ TEST_F(SceneManagerTest, AModalOverlayBlocksTheSceneBelowUntilItHides) {
     tapAt(250, 50);
     EXPECT_EQ(take(), (Lines{"O touched"}));
 
-    EXPECT_TRUE(manager.hideOverlay("fade", 100));
+    EXPECT_TRUE(manager.hideOverlay(platform::SceneEffect::Fade, 100));
     EXPECT_EQ(take(), (Lines{"O hide will level=1 over A"}));
     advance(100);
     EXPECT_EQ(take(), (Lines{"O hide did level=1 over A", "O destroy level=1"}));
@@ -238,7 +240,7 @@ TEST_F(SceneManagerTest, RemovingHiddenScenesWhileShowingLeavesTheSceneBeingLeft
         return c;
     });
     manager.gotoScene("A", {.keepHidden = true});
-    manager.gotoScene("X", {.effect = "crossFade", .time = 300, .keepHidden = true});
+    manager.gotoScene("X", {.effect = platform::SceneEffect::CrossFade, .time = 300, .keepHidden = true});
     EXPECT_NE(manager.getScene("A"), nullptr) << "still cross-fading out";
     advance(400);
     EXPECT_EQ(take(), (Lines{"A create", "A show will", "A show did", "X create", "A hide will",
@@ -249,17 +251,18 @@ TEST_F(SceneManagerTest, RemovingHiddenScenesWhileShowingLeavesTheSceneBeingLeft
 
 TEST_F(SceneManagerTest, SlidesMoveBothScreensAndFromEffectsComeInOverTheOldOne) {
     manager.setContentSize(400, 200);
+    using E = SceneEffect;
     struct Case {
-        const char* effect;
+        E effect;
         double enterX, enterY, leaveX, leaveY; // halfway through
     };
     const Case cases[] = {
-        {"slideLeft", 200, 0, -200, 0}, {"slideRight", -200, 0, 200, 0}, {"slideUp", 0, 100, 0, -100},
-        {"slideDown", 0, -100, 0, 100}, {"fromBottom", 0, 100, 0, 0},    {"fromTop", 0, -100, 0, 0},
-        {"fromRight", 200, 0, 0, 0},    {"fromLeft", -200, 0, 0, 0},
+        {E::SlideLeft, 200, 0, -200, 0}, {E::SlideRight, -200, 0, 200, 0}, {E::SlideUp, 0, 100, 0, -100},
+        {E::SlideDown, 0, -100, 0, 100}, {E::FromBottom, 0, 100, 0, 0},    {E::FromTop, 0, -100, 0, 0},
+        {E::FromRight, 200, 0, 0, 0},    {E::FromLeft, -200, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.effect);
+        SCOPED_TRACE(static_cast<int>(c.effect));
         manager.gotoScene("A");
         manager.gotoScene("B", {.effect = c.effect, .time = 300});
         advance(150);
@@ -275,11 +278,11 @@ TEST_F(SceneManagerTest, SlidesMoveBothScreensAndFromEffectsComeInOverTheOldOne)
         EXPECT_DOUBLE_EQ(b.y, 0);
         EXPECT_EQ(manager.getScene("A"), nullptr);
     }
-    manager.showOverlay("O", {.effect = "fromBottom", .time = 200});
+    manager.showOverlay("O", {.effect = platform::SceneEffect::FromBottom, .time = 200});
     advance(100);
     EXPECT_DOUBLE_EQ(manager.getScene("O")->view().y, 100) << "an overlay rises from the bottom";
     advance(100);
-    manager.hideOverlay("fromBottom", 200);
+    manager.hideOverlay(platform::SceneEffect::FromBottom, 200);
     advance(100);
     EXPECT_DOUBLE_EQ(manager.getScene("O")->view().y, 100) << "and goes back down";
 }
@@ -306,7 +309,7 @@ TEST_F(SceneManagerTest, AScreenClearingHiddenScreensWhileBuiltKeepsItself) {
         });
     manager.gotoScene("A", {.keepHidden = true});
     manager.gotoScene("B", {.keepHidden = true});
-    manager.gotoScene("X", {.effect = "fade", .time = 200, .keepHidden = true});
+    manager.gotoScene("X", {.effect = platform::SceneEffect::Fade, .time = 200, .keepHidden = true});
     EXPECT_EQ(manager.getScene("A"), nullptr) << "a hidden screen goes";
     EXPECT_NE(manager.getScene("B"), nullptr) << "the one being left stays for the effect";
     EXPECT_FALSE(manager.removeScene("B"));
