@@ -25,7 +25,7 @@ test: build
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRUMMO_BENCH=ON >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS)
-	@for b in $(BUILD)-bench/bench/bench_*; do echo "== $$b"; $(HEADLESS_ENV) $$b || exit 1; done
+	@$(HEADLESS_ENV) bash scripts/bench.sh $(BUILD)-bench
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench

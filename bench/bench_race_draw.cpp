@@ -4,6 +4,13 @@
 // from the race, then replayed alone). Prints the frame times' median, 95th percentile and worst after the
 // first second, the frames over 16.7 ms (a 60 fps frame) with what they drew, and
 // `ratio race_draw <ours/floor>`; exits non-zero when that ratio is above 1.5.
+//
+// Then the same on GL, where an X display is at hand (`make bench` starts Xvfb when there is none): the
+// program runs itself again with `--gl` in a window of that size, once with Mesa's llvmpipe on 8 threads
+// and once on all of them, and prints `ratio race_draw_gl` (8 threads) and `ratio race_draw_gl_all`.
+// There a frame is the wall time from drawing to a finished present, vsync off, and the CPU time of all
+// threads (llvmpipe's too) is printed beside it.
+// BRUMMO_BENCH_SHOT=DIR writes frame 600 of each renderer's race as DIR/race_<renderer>.png.
 #include "Classes/Globals.hpp"
 #include "Classes/Manager.hpp"
 #include "Classes/car.hpp"
@@ -27,10 +34,14 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -45,7 +56,29 @@ struct Clock {
         return time_point(duration(std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec));
     }
 };
+// On GL the drawing happens on the driver's threads: there a frame is wall time to a finished present.
+double elapsedMs(bool wall, std::chrono::steady_clock::time_point w0, Clock::time_point c0) {
+    if (wall) return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
+    return std::chrono::duration<double, std::milli>(Clock::now() - c0).count();
+}
+
+// The CPU time of every thread of the process (GL's drawing threads too), in ms.
+double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Waits until the GL driver has drawn everything sent (nothing on the software renderer).
+void finishGl() {
+    using Finish = void (*)();
+    static Finish f = SDL_GL_GetCurrentContext() ? reinterpret_cast<Finish>(SDL_GL_GetProcAddress("glFinish"))
+                                                 : nullptr;
+    if (f) f();
+}
+
 constexpr int kMaxFrames = 60 * 120;
+constexpr int kShotFrame = 600;
 constexpr int kRecordEvery = 30; // frames whose draw calls the floor replays
 constexpr double kFrameBudgetMs = 16.7;
 constexpr double kMaxRatio = 1.5;
@@ -68,13 +101,14 @@ struct Result {
     std::vector<std::vector<platform::Renderer::DrawCall>> recorded;
     std::vector<double> recordedMs; // our time of each recorded frame
     std::vector<SlowFrame> slow;    // after the first second
+    std::vector<double> cpuMs;      // all threads' CPU time of each timed frame
     bool finished = false;          // the race reached its podium
 };
 
 // One whole race. With `record`, every 30th frame's draw calls are kept for the floor (keeping them
 // uploads each picture to SDL once, a cost the race itself never has): those races time only the recorded
-// frames; the others time every frame.
-Result runRace(bool record) {
+// frames; the others time every frame. With `gl` the display is the GL window already open.
+Result runRace(bool record, bool gl) {
     Result out;
     platform::resetServices();
     game::resetGlobals();
@@ -87,8 +121,10 @@ Result runRace(bool record) {
     platform::setLogSink([](platform::LogLevel, std::string_view, std::string_view) {});
 
     auto& d = platform::display();
-    d.shutdown();
-    openPhoneDisplay();
+    if (!gl) {
+        d.shutdown();
+        openPhoneDisplay();
+    }
     d.stage().removeAll();
     platform::input().setRoot(&d.stage());
     platform::sceneManager().setRoot(&d.stage());
@@ -110,9 +146,18 @@ Result runRace(bool record) {
         const bool rec = record && frame > 60 && frame % kRecordEvery == 0;
         std::vector<platform::Renderer::DrawCall> calls;
         if (rec) d.renderer()->record(&calls);
-        const auto t0 = Clock::now();
+        if (!record && frame == kShotFrame && std::getenv("BRUMMO_BENCH_SHOT")) {
+            SDL_RendererInfo info{};
+            SDL_GetRendererInfo(d.renderer()->sdl(), &info);
+            d.saveScreenshot(std::string(std::getenv("BRUMMO_BENCH_SHOT")) + "/race_" + info.name + ".png");
+        }
+        const auto c0 = Clock::now();
+        const auto w0 = std::chrono::steady_clock::now();
+        const double cpu0 = processCpuMs();
         d.render();
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        finishGl();
+        const double ms = elapsedMs(gl, w0, c0);
+        const double cpu = processCpuMs() - cpu0;
         if (rec) {
             d.renderer()->record(nullptr);
             out.recorded.push_back(std::move(calls));
@@ -120,13 +165,18 @@ Result runRace(bool record) {
         }
         if (record || frame < 60) continue;
         out.frameMs.push_back(ms);
+        out.cpuMs.push_back(cpu);
         if (ms > kFrameBudgetMs) out.slow.push_back({frame, ms, d.renderer()->stats()});
     }
     return out;
 }
 
 // The floor: each recorded frame's pictures, each from a texture scaled once to its drawn size.
-double replayFloor(const Result& r) {
+struct Floor {
+    double p50 = 0;    // the frame time as ours is measured
+    double cpuP50 = 0; // all threads' CPU time
+};
+Floor replayFloor(const Result& r, bool gl) {
     SDL_Renderer* sdl = platform::display().renderer()->sdl();
     std::map<std::tuple<SDL_Texture*, int, int, int, int, int, int>, SDL_Texture*> scaled;
     auto prescaled = [&](const platform::Renderer::DrawCall& c) {
@@ -150,10 +200,12 @@ double replayFloor(const Result& r) {
     for (const auto& frame : r.recorded)
         for (const auto& c : frame)
             if (c.texture) prescaled(c);
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     for (int pass = 0; pass < 3; ++pass) {
         for (const auto& frame : r.recorded) {
-            const auto t0 = Clock::now();
+            const auto c0 = Clock::now();
+            const auto w0 = std::chrono::steady_clock::now();
+            const double cpu0 = processCpuMs();
             SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
             SDL_RenderClear(sdl);
@@ -171,23 +223,114 @@ double replayFloor(const Result& r) {
                 SDL_RenderCopyExF(sdl, t, nullptr, &dst, c.angle, nullptr, static_cast<SDL_RendererFlip>(c.flip));
             }
             SDL_RenderFlush(sdl);
-            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            if (gl) {
+                SDL_RenderPresent(sdl);
+                finishGl();
+            }
+            ms.push_back(elapsedMs(gl, w0, c0));
+            cpu.push_back(processCpuMs() - cpu0);
         }
     }
     for (auto& [k, t] : scaled)
         SDL_DestroyTexture(t);
-    return percentile(ms, 0.5);
+    return {percentile(ms, 0.5), percentile(cpu, 0.5)};
+}
+
+// The GL run (the program started again with `--gl`): the race in a window, or a line saying why not.
+int runGl() {
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    const std::string label = std::string("race_draw_gl threads ") + (threads ? threads : "all");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    if (!openPhoneWindow()) {
+        std::printf("%s not measured: no %dx%d window (%s)\n", label.c_str(), kPhonePixelWidth, kPhonePixelHeight,
+                    SDL_GetError());
+        return 0;
+    }
+    auto& d = platform::display();
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(d.renderer()->sdl(), &info);
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = SDL_GL_GetCurrentContext() ? reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"))
+                                                : nullptr;
+    const auto* glName = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!glName || std::strncmp(info.name, "opengl", 6) != 0) {
+        std::printf("%s not measured: SDL made no GL renderer (it chose %s: %s)\n", label.c_str(), info.name,
+                    SDL_GetError());
+        d.shutdown();
+        return 0;
+    }
+    const Result r = runRace(false, true);
+    const Result rec = runRace(true, true);
+    const double p50 = percentile(r.frameMs, 0.5), p95 = percentile(r.frameMs, 0.95);
+    const double worst = r.frameMs.empty() ? 0 : *std::max_element(r.frameMs.begin(), r.frameMs.end());
+    const Floor f = replayFloor(rec, true);
+    const double oursRecorded = percentile(rec.recordedMs, 0.5);
+    std::printf("%s renderer %s (%s) frames %zu p50_ms %.3f p95_ms %.3f max_ms %.3f cpu_p50_ms %.3f\n",
+                label.c_str(), info.name, reinterpret_cast<const char*>(glName), r.frameMs.size(), p50, p95, worst,
+                percentile(r.cpuMs, 0.5));
+    std::printf("%s floor_p50_ms %.3f floor_cpu_p50_ms %.3f (%zu recorded frames, ours %.3f ms on them)\n",
+                label.c_str(), f.p50, f.cpuP50, rec.recorded.size(), oursRecorded);
+    if (threads && std::string(threads) == "8")
+        std::printf("race_draw_gl p50 at 8 threads %.3f ms: %s the 4 ms budget\n", p50, p50 <= 4 ? "within" : "OVER");
+    const std::string what = !threads ? "_all" : std::string(threads) == "8" ? "" : "_" + std::string(threads);
+    if (f.p50 > 0) std::printf("ratio race_draw_gl%s %.3f\n", what.c_str(), oursRecorded / f.p50);
+    std::fflush(stdout);
+    d.stage().removeAll();
+    d.shutdown();
+    if (!r.finished || !rec.finished) {
+        std::fprintf(stderr, "%s: the race did not reach its finish\n", label.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// Runs this program again with `--gl` on the X display, with `threads` llvmpipe threads (0: all); false
+// when that run failed.
+bool spawnGl(int threads) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        std::printf("race_draw_gl not measured: cannot find this program to run it again\n");
+        return true;
+    }
+    self[n] = 0;
+    std::string cmd =
+        threads > 0 ? "env LP_NUM_THREADS=" + std::to_string(threads) : std::string("env -u LP_NUM_THREADS");
+    cmd += " SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=opengl '" + std::string(self) + "' --gl";
+    std::fflush(stdout);
+    return std::system(cmd.c_str()) == 0;
+}
+
+// Both GL runs, or a line saying why there are none.
+bool measureGl() {
+    const char* x = std::getenv("DISPLAY");
+    if (!x || !*x) {
+        std::printf("race_draw_gl not measured: no X display (DISPLAY is unset; `make bench` starts Xvfb)\n");
+        return true;
+    }
+    char load[64] = "?";
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(load, sizeof load, f)) load[0] = 0;
+        std::fclose(f);
+        load[std::strcspn(load, "\n")] = 0;
+    }
+    std::printf("race_draw_gl on %s, %u hardware threads, load average %s (llvmpipe wall times follow the load)\n",
+                x, std::thread::hardware_concurrency(), load);
+    const bool eight = spawnGl(8);
+    const bool all = spawnGl(0);
+    return eight && all;
 }
 
 } // namespace
 
-int main() {
-    const Result r = runRace(false);
-    const Result rec = runRace(true);
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--gl") return runGl();
+    const Result r = runRace(false, false);
+    const Result rec = runRace(true, false);
     const double p50 = percentile(r.frameMs, 0.5), p95 = percentile(r.frameMs, 0.95);
     const double worst = r.frameMs.empty() ? 0 : *std::max_element(r.frameMs.begin(), r.frameMs.end());
     const auto over = r.slow.size();
-    const double floor = replayFloor(rec);
+    const double floor = replayFloor(rec, false).p50;
     const double oursRecorded = percentile(rec.recordedMs, 0.5);
     std::printf("race_draw frames %zu p50_ms %.3f p95_ms %.3f max_ms %.3f over_16.7ms %ld\n", r.frameMs.size(), p50,
                 p95, worst, static_cast<long>(over));
@@ -206,6 +349,7 @@ int main() {
     if (floor > 0) std::printf("ratio race_draw %.3f\n", ratio);
     platform::display().stage().removeAll();
     platform::display().shutdown();
+    const bool glOk = measureGl();
     if (!r.finished || !rec.finished || floor <= 0) {
         std::fprintf(stderr, "race_draw: the race did not reach its finish\n");
         return 1;
@@ -214,5 +358,5 @@ int main() {
         std::fprintf(stderr, "race_draw: ratio %.3f is above %.1f\n", ratio, kMaxRatio);
         return 1;
     }
-    return 0;
+    return glOk ? 0 : 1;
 }

@@ -8,7 +8,7 @@ PKGS=(
   libcpp-httplib-dev libsqlite3-dev uuid-dev libfribidi-dev libharfbuzz-dev libcairo2-dev
   libpq-dev postgresql libssl-dev
   librsvg2-bin sox libsox-fmt-mp3 lame
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri libglx-mesa0
   fonts-dejavu-core fonts-droid-fallback fonts-nanum fonts-comic-neue
 )
 missing=()

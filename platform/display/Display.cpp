@@ -118,6 +118,10 @@ bool Display::init(const DisplayConfig& config) {
             return false;
         }
         impl_->videoStarted = true;
+        // SDL draws no depth, and a GL without a depth buffer may take its faster 2D paths; batched draw
+        // calls cost fewer GL state changes.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
         // A desktop-sized window of the device's aspect.
         SDL_Rect usable{0, 0, 1280, 720};
         SDL_GetDisplayUsableBounds(0, &usable);

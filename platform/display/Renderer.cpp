@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -414,6 +415,21 @@ int Texture::pixelHeight() const {
 Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
     g_liveGeneration = ++g_lastGeneration;
     if (sdl_) SDL_GetRendererOutputSize(sdl_, &targetW_, &targetH_);
+    SDL_RendererInfo info{};
+    gl_ = sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0 && info.name && std::strncmp(info.name, "opengl", 6) == 0;
+}
+
+void Renderer::glModes(SDL_Texture* t, bool opaque, Uint8 a, bool exact) {
+    if (!gl_) return;
+    // An opaque picture at full alpha replaces what lies under it: a copy, cheaper than a blend in a
+    // software GL. Drawn texel for texel it is sampled nearest, which is what linear gives there anyway.
+    if (opaque && a == 255 && blend_ == BlendMode::Normal) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    const SDL_ScaleMode want = exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+    SDL_ScaleMode now = SDL_ScaleModeLinear;
+    SDL_GetTextureScaleMode(t, &now);
+    if (now == want) return;
+    SDL_RenderFlush(sdl_); // SDL changes the texture at once, under draws it may still hold queued
+    SDL_SetTextureScaleMode(t, want);
 }
 
 Renderer::~Renderer() {
@@ -601,7 +617,9 @@ void Renderer::drawTexture(Texture& tex, const SDL_Rect* src, double x, double y
         if (blendDirect(tex, sr, {dx, dy, dw, dh}, k, tint)) return;
     }
     SDL_Texture* t = sdlTexture(tex);
-    if (t) drawSdlTexture(t, tex.pixelWidth(), tex.pixelHeight(), src, x, y, w, h, world, alpha, tint);
+    if (t)
+        drawSdlTexture(t, tex.pixelWidth(), tex.pixelHeight(), src, x, y, w, h, world, alpha, tint,
+                       gl_ && tex.opaque());
 }
 
 bool Renderer::blitAffine(Texture& tex, const SDL_Rect* srcRect, double x, double y, double w, double h,
@@ -695,7 +713,8 @@ bool Renderer::blitAffine(Texture& tex, const SDL_Rect* srcRect, double x, doubl
 }
 
 void Renderer::drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect* src, double x, double y,
-                              double w, double h, const Affine& m, double alpha, const Color& tint) {
+                              double w, double h, const Affine& m, double alpha, const Color& tint,
+                              bool opaque) {
     if (!t || w == 0 || h == 0) return;
     Uint8 a = toByte(alpha * tint.a);
     if (a == 0) return;
@@ -711,6 +730,7 @@ void Renderer::drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect
         dst.w = static_cast<int>(std::lround(x1)) - dst.x;
         dst.h = static_cast<int>(std::lround(y1)) - dst.y;
         if (dst.w > 0 && dst.h > 0) {
+            glModes(t, opaque, a, dst.w == (src ? src->w : texW) && dst.h == (src ? src->h : texH));
             SDL_RenderCopy(sdl_, t, src, &dst);
             if (recording_) recordCopy(t, src, dst, 0, 0, tint, a);
         }
@@ -747,6 +767,7 @@ void Renderer::drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect
         const int idx[6] = {0, 1, 2, 0, 2, 3};
         SDL_SetTextureColorMod(t, 255, 255, 255);
         SDL_SetTextureAlphaMod(t, 255);
+        glModes(t, opaque, a, false);
         SDL_RenderGeometry(sdl_, t, v, 4, idx, 6);
         return;
     }
@@ -765,6 +786,7 @@ void Renderer::drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect
     if (std::abs(deg) < 1e-9 && flip == SDL_FLIP_NONE) deg = 0;
     SDL_FRect dst{static_cast<float>(cxs - sx / 2), static_cast<float>(cys - sy / 2), static_cast<float>(sx),
                   static_cast<float>(sy)};
+    glModes(t, opaque, a, false);
     SDL_RenderCopyExF(sdl_, t, src, &dst, deg, nullptr, static_cast<SDL_RendererFlip>(flip));
     if (recording_) {
         DrawCall c{t, src != nullptr, src ? *src : SDL_Rect{0, 0, 0, 0}, dst, deg, flip};
@@ -870,6 +892,8 @@ void Renderer::tileBox(Texture& tex, double x, double y, double w, double h, dou
                 SDL_SetTextureBlendMode(t, sdlBlend(blend_));
                 SDL_SetTextureAlphaMod(t, k);
                 SDL_SetTextureColorMod(t, toByte(tint.r), toByte(tint.g), toByte(tint.b));
+                glModes(t, tex.opaque(), static_cast<Uint8>(k),
+                        dst.w == tex.pixelWidth() && dst.h == tex.pixelHeight());
                 SDL_RenderCopy(sdl_, t, nullptr, &dst);
                 if (recording_) recordCopy(t, nullptr, dst, 0, 0, tint, k);
             }

@@ -109,9 +109,11 @@ class Renderer {
     /// Draws the picture (or the `src` part of it, in texture pixels) onto the local box (x, y, w, h).
     void drawTexture(Texture& tex, const SDL_Rect* src, double x, double y, double w, double h,
                      const Affine& world, double alpha, const Color& tint = {});
-    /// Draws an SDL texture of size (texW, texH) the same way; for textures a caller owns.
+    /// Draws an SDL texture of size (texW, texH) the same way; for textures a caller owns. `opaque`: every
+    /// texel is fully opaque, so that GL may copy instead of blending.
     void drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect* src, double x, double y, double w,
-                        double h, const Affine& world, double alpha, const Color& tint = {});
+                        double h, const Affine& world, double alpha, const Color& tint = {},
+                        bool opaque = false);
     /// Fills the local box (x, y, w, h) with a colour (alpha times `alpha`).
     void fillBox(double x, double y, double w, double h, const Affine& world, const Color& c, double alpha);
     /// Tiles a picture over the local box of an axis-aligned world: one copy spans (copyW, copyH) local
@@ -163,12 +165,17 @@ class Renderer {
     /// The live renderer's generation: textures of older renderers are stale.
     static std::uint64_t liveGeneration();
 
+    /// True when SDL draws with GL: there scaling costs nothing of ours, and reading pixels back stalls.
+    bool onGl() const { return gl_; }
+
   private:
+    void glModes(SDL_Texture* t, bool opaque, Uint8 a, bool exact);
     void recordCopy(SDL_Texture* t, const SDL_Rect* src, const SDL_Rect& dst, double angle, int flip,
                     const Color& tint, std::uint8_t a);
     bool blitAffine(Texture& tex, const SDL_Rect* src, double x, double y, double w, double h,
                     const Affine& m, double alpha, const Color& tint);
     SDL_Renderer* sdl_;
+    bool gl_ = false;
     SDL_Surface* screenSurface_ = nullptr;
     BlendMode blend_ = BlendMode::Normal;
     int targetW_ = 0, targetH_ = 0;
