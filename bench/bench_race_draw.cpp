@@ -9,7 +9,7 @@
 // program runs itself again with `--gl` in a window of that size, once with Mesa's llvmpipe on 8 threads
 // and once on all of them, and prints `ratio race_draw_gl` (8 threads) and `ratio race_draw_gl_all`.
 // There a frame is the wall time from drawing to a finished present, vsync off, and the CPU time of all
-// threads (llvmpipe's too) is printed beside it.
+// threads (llvmpipe's too) and of the drawing thread alone are printed beside it.
 // BRUMMO_BENCH_SHOT=DIR writes frame 600 of each renderer's race as DIR/race_<renderer>.png.
 #include "Classes/Globals.hpp"
 #include "Classes/Manager.hpp"
@@ -102,6 +102,7 @@ struct Result {
     std::vector<double> recordedMs; // our time of each recorded frame
     std::vector<SlowFrame> slow;    // after the first second
     std::vector<double> cpuMs;      // all threads' CPU time of each timed frame
+    std::vector<double> mainMs;     // the drawing thread's own CPU time of each timed frame
     bool finished = false;          // the race reached its podium
 };
 
@@ -158,6 +159,7 @@ Result runRace(bool record, bool gl) {
         finishGl();
         const double ms = elapsedMs(gl, w0, c0);
         const double cpu = processCpuMs() - cpu0;
+        const double mainCpu = std::chrono::duration<double, std::milli>(Clock::now() - c0).count();
         if (rec) {
             d.renderer()->record(nullptr);
             out.recorded.push_back(std::move(calls));
@@ -166,6 +168,7 @@ Result runRace(bool record, bool gl) {
         if (record || frame < 60) continue;
         out.frameMs.push_back(ms);
         out.cpuMs.push_back(cpu);
+        out.mainMs.push_back(mainCpu);
         if (ms > kFrameBudgetMs) out.slow.push_back({frame, ms, d.renderer()->stats()});
     }
     return out;
@@ -265,9 +268,10 @@ int runGl() {
     const double worst = r.frameMs.empty() ? 0 : *std::max_element(r.frameMs.begin(), r.frameMs.end());
     const Floor f = replayFloor(rec, true);
     const double oursRecorded = percentile(rec.recordedMs, 0.5);
-    std::printf("%s renderer %s (%s) frames %zu p50_ms %.3f p95_ms %.3f max_ms %.3f cpu_p50_ms %.3f\n",
+    std::printf("%s renderer %s (%s) frames %zu p50_ms %.3f p95_ms %.3f max_ms %.3f cpu_p50_ms %.3f "
+                "main_thread_p50_ms %.3f\n",
                 label.c_str(), info.name, reinterpret_cast<const char*>(glName), r.frameMs.size(), p50, p95, worst,
-                percentile(r.cpuMs, 0.5));
+                percentile(r.cpuMs, 0.5), percentile(r.mainMs, 0.5));
     std::printf("%s floor_p50_ms %.3f floor_cpu_p50_ms %.3f (%zu recorded frames, ours %.3f ms on them)\n",
                 label.c_str(), f.p50, f.cpuP50, rec.recorded.size(), oursRecorded);
     if (threads && std::string(threads) == "8")
