@@ -19,6 +19,9 @@ constexpr double kMaxWholeArea = 2048.0 * 2048.0;
 constexpr double kTileSide = 256;
 // Tiles made again at a new scale, or ahead of the scroll, in one frame by all shapes together.
 constexpr int kTilesPerFrame = 3;
+// How far past the screen's edges, in target pixels, tiles are made ahead of the scroll: less than a
+// tile, so what is made ahead lies next to what is kept.
+constexpr double kAheadMargin = 160;
 
 struct CairoSurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
@@ -305,8 +308,22 @@ void ShapeObject::draw(Renderer& r, const Affine& world, double opacity) const {
     Box g = geometryBox();
     double m = hasStroke ? strokeWidth / 2 + 1 : 1;
     if (r.offTarget(g.x0 - m, g.y0 - m, g.x1 - g.x0 + 2 * m, g.y1 - g.y0 + 2 * m, world)) {
-        ++r.stats().skipped;
-        return;
+        // A large shape just outside the screen still gets its tiles made ahead, within the frame's
+        // share, so it does not make them all in the frame it comes into view.
+        const double tw = r.targetWidth(), th = r.targetHeight();
+        double xs[4], ys[4];
+        world.apply(g.x0 - m, g.y0 - m, xs[0], ys[0]);
+        world.apply(g.x1 + m, g.y0 - m, xs[1], ys[1]);
+        world.apply(g.x1 + m, g.y1 + m, xs[2], ys[2]);
+        world.apply(g.x0 - m, g.y1 + m, xs[3], ys[3]);
+        const bool near = *std::max_element(xs, xs + 4) > -kAheadMargin &&
+                          *std::min_element(xs, xs + 4)<tw + kAheadMargin&& * std::max_element(ys, ys + 4)> -
+                              kAheadMargin &&
+                          *std::min_element(ys, ys + 4) < th + kAheadMargin;
+        if (!near || r.stats().rastered >= kTilesPerFrame || !std::isfinite(xs[0] + ys[0] + xs[2] + ys[2])) {
+            ++r.stats().skipped;
+            return;
+        }
     }
     double sx = std::hypot(world.a, world.b), sy = std::hypot(world.c, world.d);
     if (sx <= 0 || sy <= 0) return;
@@ -347,7 +364,20 @@ void ShapeObject::draw(Renderer& r, const Affine& world, double opacity) const {
     // view and dropped once they are well out of it, so scrolling costs a strip of tiles at a time.
     double fullW = (whole.x1 - whole.x0) * rasterSx_, fullH = (whole.y1 - whole.y0) * rasterSy_;
     bool tiled = fullW * fullH > kMaxWholeArea || fullW > kMaxRasterSide || fullH > kMaxRasterSide;
+    // The screen in local units, and the same with the margin ahead.
+    Affine inv = world.inverse();
+    double xs[4], ys[4];
+    const double tw = r.targetWidth(), th = r.targetHeight();
+    inv.apply(0, 0, xs[0], ys[0]);
+    inv.apply(tw, 0, xs[1], ys[1]);
+    inv.apply(tw, th, xs[2], ys[2]);
+    inv.apply(0, th, xs[3], ys[3]);
+    const double sx0 = *std::min_element(xs, xs + 4), sy0 = *std::min_element(ys, ys + 4);
+    const double sx1 = *std::max_element(xs, xs + 4), sy1 = *std::max_element(ys, ys + 4);
+    const double ax = kAheadMargin / sx, ay = kAheadMargin / sy;
+    const bool inView = sx0 < whole.x1 && sx1 > whole.x0 && sy0 < whole.y1 && sy1 > whole.y0;
     if (!tiled) {
+        if (!inView) return; // one whole raster is not a tile's cost: made when it shows
         tiles_.clear();
         nextTiles_.clear();
         nextSx_ = nextSy_ = 0;
@@ -355,31 +385,21 @@ void ShapeObject::draw(Renderer& r, const Affine& world, double opacity) const {
         r.drawTexture(*raster_, nullptr, boxX_, boxY_, boxW_, boxH_, world, opacity);
         return;
     }
-    Affine inv = world.inverse();
-    double xs[4], ys[4];
-    double tw = r.targetWidth(), th = r.targetHeight();
-    inv.apply(0, 0, xs[0], ys[0]);
-    inv.apply(tw, 0, xs[1], ys[1]);
-    inv.apply(tw, th, xs[2], ys[2]);
-    inv.apply(0, th, xs[3], ys[3]);
-    double vx0 = std::max(whole.x0, *std::min_element(xs, xs + 4)),
-           vy0 = std::max(whole.y0, *std::min_element(ys, ys + 4));
-    double vx1 = std::min(whole.x1, *std::max_element(xs, xs + 4)),
-           vy1 = std::min(whole.y1, *std::max_element(ys, ys + 4));
-    if (vx0 >= vx1 || vy0 >= vy1) return;
-    // The grid of tiles at a raster scale: its tiles in view, its last indices, and one tile's piece.
+    // The grid of tiles at a raster scale over a local box: the tiles the box covers (none when it misses
+    // the shape) and one tile's piece.
     struct Grid {
         double tileW, tileH, ox, oy;
-        int i0, i1, j0, j1, lastI, lastJ;
+        int i0, i1, j0, j1;
     };
-    auto grid = [&](double gsx, double gsy) {
-        Grid gr{kTileSide / gsx, kTileSide / gsy, 1 / gsx, 1 / gsy, 0, 0, 0, 0, 0, 0};
-        gr.i0 = static_cast<int>(std::floor((vx0 - whole.x0) / gr.tileW));
-        gr.i1 = static_cast<int>(std::floor((vx1 - whole.x0) / gr.tileW));
-        gr.j0 = static_cast<int>(std::floor((vy0 - whole.y0) / gr.tileH));
-        gr.j1 = static_cast<int>(std::floor((vy1 - whole.y0) / gr.tileH));
-        gr.lastI = static_cast<int>(std::floor((whole.x1 - whole.x0) / gr.tileW));
-        gr.lastJ = static_cast<int>(std::floor((whole.y1 - whole.y0) / gr.tileH));
+    auto grid = [&](double gsx, double gsy, double bx0, double by0, double bx1, double by1) {
+        Grid gr{kTileSide / gsx, kTileSide / gsy, 1 / gsx, 1 / gsy, 0, -1, 0, -1};
+        bx0 = std::max(whole.x0, bx0), by0 = std::max(whole.y0, by0);
+        bx1 = std::min(whole.x1, bx1), by1 = std::min(whole.y1, by1);
+        if (bx0 >= bx1 || by0 >= by1) return gr;
+        gr.i0 = static_cast<int>(std::floor((bx0 - whole.x0) / gr.tileW));
+        gr.i1 = static_cast<int>(std::floor((bx1 - whole.x0) / gr.tileW));
+        gr.j0 = static_cast<int>(std::floor((by0 - whole.y0) / gr.tileH));
+        gr.j1 = static_cast<int>(std::floor((by1 - whole.y0) / gr.tileH));
         return gr;
     };
     auto find = [](std::vector<Tile>& set, int i, int j) {
@@ -408,7 +428,7 @@ void ShapeObject::draw(Renderer& r, const Affine& world, double opacity) const {
                   set.end());
     };
     if (nextSx_ > 0) {
-        const Grid next = grid(nextSx_, nextSy_);
+        const Grid next = grid(nextSx_, nextSy_, sx0, sy0, sx1, sy1);
         bool complete = true;
         for (int j = next.j0; j <= next.j1; ++j)
             for (int i = next.i0; i <= next.i1; ++i)
@@ -424,25 +444,39 @@ void ShapeObject::draw(Renderer& r, const Affine& world, double opacity) const {
             nextSx_ = nextSy_ = 0;
         }
     }
-    const Grid cur = grid(rasterSx_, rasterSy_);
+    const Grid cur = grid(rasterSx_, rasterSy_, sx0, sy0, sx1, sy1);
+    const Grid ahead = grid(rasterSx_, rasterSy_, sx0 - ax, sy0 - ay, sx1 + ax, sy1 + ay);
     for (int j = cur.j0; j <= cur.j1; ++j)
         for (int i = cur.i0; i <= cur.i1; ++i) {
             Tile* t = find(tiles_, i, j);
             if (!t) t = make(tiles_, cur, rasterSx_, rasterSy_, i, j);
             if (t) r.drawTexture(*t->texture, nullptr, t->x, t->y, t->w, t->h, world, opacity);
         }
-    // One tile just outside the view is made ahead of the scroll each frame (not while the tiles move to
-    // a new scale, nor past the frame's share), so tiles coming into view are mostly ready instead of all
-    // being drawn in the frame they appear.
-    bool madeAhead = nextSx_ > 0 || r.stats().rastered >= kTilesPerFrame;
-    for (int j = cur.j0; j <= cur.j1 && !madeAhead; ++j)
-        for (int i : {cur.i1 + 1, cur.i0 - 1}) {
-            if (i < 0 || i > cur.lastI || j < 0 || j > cur.lastJ || find(tiles_, i, j)) continue;
-            make(tiles_, cur, rasterSx_, rasterSy_, i, j);
-            madeAhead = true;
-            break;
+    // Tiles just outside the view are made ahead of the scroll, nearest first, within the frame's share
+    // (not while the tiles move to a new scale), so tiles coming into view are mostly ready instead of
+    // all being made in the frame they appear.
+    if (nextSx_ <= 0 && r.stats().rastered < kTilesPerFrame) {
+        struct Wanted {
+            double distance;
+            int i, j;
+        };
+        std::vector<Wanted> wanted;
+        for (int j = ahead.j0; j <= ahead.j1; ++j)
+            for (int i = ahead.i0; i <= ahead.i1; ++i) {
+                if (find(tiles_, i, j)) continue;
+                const double tx0 = whole.x0 + i * ahead.tileW, ty0 = whole.y0 + j * ahead.tileH;
+                const double dx = std::max({0.0, tx0 - sx1, sx0 - (tx0 + ahead.tileW)}) * sx;
+                const double dy = std::max({0.0, ty0 - sy1, sy0 - (ty0 + ahead.tileH)}) * sy;
+                wanted.push_back({std::max(dx, dy), i, j});
+            }
+        std::sort(wanted.begin(), wanted.end(),
+                  [](const Wanted& a, const Wanted& b) { return a.distance < b.distance; });
+        for (const Wanted& w : wanted) {
+            if (r.stats().rastered >= kTilesPerFrame) break;
+            make(tiles_, cur, rasterSx_, rasterSy_, w.i, w.j);
         }
-    dropFar(tiles_, cur);
+    }
+    dropFar(tiles_, ahead);
 }
 
 void RectObject::tracePath(cairo_t* cr) const {

@@ -554,7 +554,7 @@ TEST_F(DisplayTest, HugeShapesAreDrawnAroundThePartInView) {
     EXPECT_EQ(tileAt(12), rgb(255, 255, 255));
     strip->x -= 445; // the view spans the second and third tiles: the pattern runs on across their edge at 512
     display().render();
-    EXPECT_EQ(strip->rasterCount(), 4);
+    EXPECT_EQ(strip->rasterCount(), 3);        // the third tile; the fourth lies past the margin made ahead
     EXPECT_EQ(tileAt(59), rgb(255, 255, 255)); // 509.5
     EXPECT_EQ(tileAt(62), rgb(255, 0, 255));   // 512.5
     EXPECT_EQ(tileAt(61), rgb(255, 0, 255));   // 511.5, across the seam
@@ -782,6 +782,37 @@ TEST_F(DisplayTest, AZoomedTerrainMovesToItsNewScaleAFewTilesAFrame) {
     display().render();
     display().render();
     EXPECT_EQ(ground->rasterCount(), made) << "a still view makes nothing";
+}
+
+// A terrain about to scroll into view has its tiles made ahead, a few a frame, so the frame it appears
+// in makes none, and it shows whole.
+TEST_F(DisplayTest, ATerrainComingIntoViewHasItsTilesMadeAhead) {
+    start(800, 400, 800, 400);
+    displaytest::writePng(root / "ground.png", 16, 16, {{0, 0, 16, 16, 0xff804020}});
+    // 8000 x 400, its top 50 below the screen, wider than the screen: one row of five tiles meets the view.
+    auto ground = newPolygon(&display().stage(), 3000, 650, {0, 0, 8000, 0, 8000, 400, 0, 400});
+    ASSERT_TRUE(ground->setFillImage("ground.png", BaseDir::Resource, true));
+    ground->fill.scaleX = 16.0 / 8000;
+    ground->fill.scaleY = 16.0 / 400;
+    auto& stats = display().renderer()->stats();
+    int frames = 0;
+    do {
+        display().render();
+        ++frames;
+        EXPECT_LE(stats.rastered, 3) << "frame " << frames;
+        EXPECT_NE(display().pixel(400, 395), rgb(128, 64, 32)) << "not yet in view";
+    } while (stats.rastered > 0 && frames < 10);
+    EXPECT_GE(ground->rasterCount(), 4) << "a screen's width of tiles made before it shows";
+    EXPECT_LT(frames, 10);
+    ground->y -= 100;
+    display().render();
+    EXPECT_EQ(stats.rastered, 0) << "the tiles in view were ready";
+    for (int x : {5, 400, 795})
+        EXPECT_EQ(display().pixel(x, 395), rgb(128, 64, 32)) << x;
+    ground->x -= 2000; // far along at once: the tiles now in view are made in this frame, no hole
+    display().render();
+    for (int x : {5, 400, 795})
+        EXPECT_EQ(display().pixel(x, 395), rgb(128, 64, 32)) << x << " after the jump";
 }
 
 // A headless run that takes no screenshot never draws: it must not pay for a screen of pixels.
