@@ -45,6 +45,16 @@ struct GameRun {
     std::string head(std::size_t n = 2000) const { return out.substr(0, n); }
 };
 
+/// A limit on the wall clock for a test that times a real process. The sanitized build's processes
+/// start, run and exit a few times slower, so there the limit stretches; what is measured stays the same.
+template <class Duration> constexpr Duration wallClock(Duration limit) {
+#ifdef BRUMMO_SANITIZED
+    return limit * 3;
+#else
+    return limit;
+#endif
+}
+
 /// A fresh temporary folder, removed by `remove_all` in the test's tear-down.
 inline fs::path tempDir(const char* prefix) {
     std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";

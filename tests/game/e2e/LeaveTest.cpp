@@ -126,25 +126,24 @@ TEST_F(Leave, TwoBackPressesOrTheWindowsCloseEndTheRunAndSaveIt) {
 }
 
 TEST_F(Leave, AQuitSignalEndsTheRunAndSavesIt) {
-    // A suspension at ten seconds saves once; the run goes on until the signal, which saves again.
-    std::ofstream(dir / "input.txt") << "600 suspend\n600 resume\n";
+    // Suspensions at ten and twenty seconds save, which shows how far the run has got however fast the
+    // machine is; the file then goes, so that only the signal's save can bring it back.
+    std::ofstream(dir / "input.txt") << "600 suspend\n600 resume\n1200 suspend\n1200 resume\n";
     Child game = Child::spawn(
         {BRUMMO_GAME_BINARY, "--headless", "--frames", "100000000", "--input", (dir / "input.txt").string(),
          "--data-dir", dir.string()},
         {"SDL_VIDEODRIVER=dummy", "SDL_RENDER_DRIVER=software", "SDL_AUDIODRIVER=dummy"}, dir / "out.txt");
-    double atSuspension = 0;
-    ASSERT_TRUE(within(20s, [&] {
+    ASSERT_TRUE(within(e2e::wallClock(20s), [&] {
         json saved = savedJson();
-        atSuspension = saved.is_object() ? saved.value("cumulativeSecondsPlayed", 0.0) : 0;
-        return atSuspension >= 10;
+        return saved.is_object() && saved.value("cumulativeSecondsPlayed", 0.0) >= 20;
     })) << readText(dir / "out.txt").substr(0, 2000);
-    std::this_thread::sleep_for(200ms);
+    fs::remove(dir / "Documents" / "data.json");
     game.kill(SIGTERM);
-    ASSERT_TRUE(game.waitFor(5s)) << readText(dir / "out.txt").substr(0, 2000);
+    ASSERT_TRUE(game.waitFor(e2e::wallClock(5s))) << readText(dir / "out.txt").substr(0, 2000);
     EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0);
     const std::string out = readText(dir / "out.txt");
     EXPECT_NE(out.find("Signal 15 received: leaving the app"), std::string::npos) << out.substr(0, 2000);
-    expectRunSaved(savedJson(), atSuspension + 1);
+    expectRunSaved(savedJson(), 20);
 }
 
 TEST_F(Leave, ARunWhoseDisplayGoesAwayEndsWithinASecond) {
@@ -166,15 +165,15 @@ TEST_F(Leave, ARunWhoseDisplayGoesAwayEndsWithinASecond) {
         {BRUMMO_GAME_BINARY, "--data-dir", dir.string()},
         {"DISPLAY=:" + number, "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software", "SDL_AUDIODRIVER=dummy"},
         dir / "out.txt");
-    ASSERT_TRUE(within(10s, [&] { return fs::exists(dir / "Documents" / "data.json"); }))
+    ASSERT_TRUE(within(e2e::wallClock(10s), [&] { return fs::exists(dir / "Documents" / "data.json"); }))
         << readText(dir / "out.txt").substr(0, 2000);
     std::this_thread::sleep_for(1500ms); // a second and a half of play in the window
 
     server.kill(SIGKILL);
     ASSERT_TRUE(server.waitFor(5s));
     const auto lost = Steady::now();
-    ASSERT_TRUE(game.waitFor(5s)) << "the game is still running after the display went away";
-    EXPECT_LT(Steady::now() - lost, 1s);
+    ASSERT_TRUE(game.waitFor(e2e::wallClock(5s))) << "the game is still running after the display went away";
+    EXPECT_LT(Steady::now() - lost, e2e::wallClock(1s));
     const std::string out = readText(dir / "out.txt");
     EXPECT_NE(out.find("The connection to the display was lost: ending the game"), std::string::npos)
         << out.substr(0, 2000);
