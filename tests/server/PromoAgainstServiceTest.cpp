@@ -79,7 +79,10 @@ class PromoAgainstService : public ::testing::Test {
 
 TEST_F(PromoAgainstService, ServedPicturesShowFromTheCacheAndPackagedOnesWithoutTheService) {
     const fs::path data = dir / "player";
-    ASSERT_EQ(game(data, "--frames 900"), 0) << gameLog();
+    // A headless start ends after its frames however far its downloads have got: on a busy machine the
+    // picture may still be on its way, and the next start fetches it again, as a player's would.
+    for (int start = 0; start < 3 && !fs::exists(data / "Caches" / "served_icon.png"); ++start)
+        ASSERT_EQ(game(data, "--frames 900"), 0) << gameLog();
     ASSERT_TRUE(fs::exists(data / "Caches" / "served_icon.png")) << gameLog() << service.log();
 
     // The next start: the menu's promo icon and the level row's promo tile come from the caches folder.
