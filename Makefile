@@ -36,7 +36,7 @@ check: test
 	cd $(SANITIZE_BUILD) && $(HEADLESS_ENV) $(SANITIZE_ENV) ctest -j $(JOBS) --output-on-failure --timeout 900
 
 bench: deps
-	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRUMMO_BENCH=ON >/dev/null
+	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRUMMO_BENCH=ON -DBRUMMO_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS)
 	@$(HEADLESS_ENV) bash scripts/bench.sh $(BUILD)-bench
 
