@@ -19,6 +19,25 @@ constexpr double kCell = 512;
 constexpr std::int64_t kMaxCellsPerChild = 16384;
 // Drawing may spill a little past an object's box (anti-aliased edges, rounding to pixels).
 constexpr double kSpill = 4;
+
+// The axis-aligned box around a box that a transform has moved, turned or scaled.
+DisplayObject::Bounds boxUnder(const Affine& t, const DisplayObject::Bounds& b) {
+    const double xs[4] = {b.xMin, b.xMax, b.xMax, b.xMin}, ys[4] = {b.yMin, b.yMin, b.yMax, b.yMax};
+    DisplayObject::Bounds out;
+    for (int i = 0; i < 4; ++i) {
+        double px, py;
+        t.apply(xs[i], ys[i], px, py);
+        if (i == 0) {
+            out = {px, py, px, py};
+            continue;
+        }
+        out.xMin = std::min(out.xMin, px);
+        out.yMin = std::min(out.yMin, py);
+        out.xMax = std::max(out.xMax, px);
+        out.yMax = std::max(out.yMax, py);
+    }
+    return out;
+}
 } // namespace
 
 /// Where a culling group's fixed children lie: each in the grid cells its drawn box covers. Children
@@ -46,19 +65,7 @@ struct Group::CullIndex {
 
     // The child's drawn box in the group's units, or false when it cannot be placed in cells.
     static bool boxInGroup(const DisplayObject& child, DisplayObject::Bounds& out) {
-        const DisplayObject::Bounds b = child.drawnBox();
-        const Affine t = child.localTransform();
-        const double xs[4] = {b.xMin, b.xMax, b.xMax, b.xMin}, ys[4] = {b.yMin, b.yMin, b.yMax, b.yMax};
-        out = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-               std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
-        for (int i = 0; i < 4; ++i) {
-            double px, py;
-            t.apply(xs[i], ys[i], px, py);
-            out.xMin = std::min(out.xMin, px);
-            out.yMin = std::min(out.yMin, py);
-            out.xMax = std::max(out.xMax, px);
-            out.yMax = std::max(out.yMax, py);
-        }
+        out = boxUnder(child.localTransform(), child.drawnBox());
         return std::isfinite(out.xMin) && std::isfinite(out.yMin) && std::isfinite(out.xMax) &&
                std::isfinite(out.yMax);
     }
@@ -195,20 +202,7 @@ void DisplayObject::contentToLocal(double cx, double cy, double& lx, double& ly)
 }
 
 DisplayObject::Bounds DisplayObject::contentBounds() const {
-    Affine t = contentTransform();
-    double xs[4], ys[4];
-    t.apply(0, 0, xs[0], ys[0]);
-    t.apply(width(), 0, xs[1], ys[1]);
-    t.apply(width(), height(), xs[2], ys[2]);
-    t.apply(0, height(), xs[3], ys[3]);
-    Bounds b{xs[0], ys[0], xs[0], ys[0]};
-    for (int i = 1; i < 4; ++i) {
-        b.xMin = std::min(b.xMin, xs[i]);
-        b.yMin = std::min(b.yMin, ys[i]);
-        b.xMax = std::max(b.xMax, xs[i]);
-        b.yMax = std::max(b.yMax, ys[i]);
-    }
-    return b;
+    return boxUnder(contentTransform(), {0, 0, width(), height()});
 }
 
 bool DisplayObject::hitTest(double cx, double cy) const {
@@ -412,17 +406,8 @@ bool Group::visibleChildren(const Affine& world, const Renderer& renderer,
     }
     CullIndex& index = *index_;
     // The target's corners in the group's units.
-    const Affine back = world.inverse();
-    const double xs[4] = {0, double(w), double(w), 0}, ys[4] = {0, 0, double(h), double(h)};
-    double x0 = std::numeric_limits<double>::max(), y0 = x0, x1 = std::numeric_limits<double>::lowest(), y1 = x1;
-    for (int i = 0; i < 4; ++i) {
-        double px, py;
-        back.apply(xs[i], ys[i], px, py);
-        x0 = std::min(x0, px);
-        y0 = std::min(y0, py);
-        x1 = std::max(x1, px);
-        y1 = std::max(y1, py);
-    }
+    const DisplayObject::Bounds view = boxUnder(world.inverse(), {0, 0, double(w), double(h)});
+    const double x0 = view.xMin, y0 = view.yMin, x1 = view.xMax, y1 = view.yMax;
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return false;
     const std::int32_t cx0 = CullIndex::cellOf(x0), cy0 = CullIndex::cellOf(y0);
     const std::int32_t cx1 = CullIndex::cellOf(x1), cy1 = CullIndex::cellOf(y1);
