@@ -1,6 +1,7 @@
 #include "platform/display/Renderer.hpp"
 
 #include "platform/core/Log.hpp"
+#include "platform/display/Filters.hpp"
 
 #include <SDL.h>
 #include <algorithm>
@@ -20,6 +21,13 @@ SDL_BlendMode sdlBlend(BlendMode m) {
     return m == BlendMode::Add        ? SDL_BLENDMODE_ADD
            : m == BlendMode::Multiply ? SDL_BLENDMODE_MOD
                                       : SDL_BLENDMODE_BLEND;
+}
+
+SDL_BlendMode premultipliedBlend() {
+    static const SDL_BlendMode mode = SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+        SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    return mode;
 }
 
 Uint8 toByte(double v) {
@@ -364,6 +372,7 @@ Texture::Texture(SurfacePtr surface, std::string key)
 void Texture::touch() {
     dirty_ = true;
     opaque_ = -1;
+    visibleRowsKnown_ = false;
     premultiplied_.reset();
     id_ = ++g_lastTextureId;
 }
@@ -385,6 +394,41 @@ bool Texture::opaque() const {
         }
     }
     return opaque_ == 1;
+}
+
+const std::vector<std::pair<int, int>>& Texture::visibleRows() const {
+    if (visibleRowsKnown_) return visibleRows_;
+    visibleRowsKnown_ = true;
+    visibleRows_.clear();
+    const SDL_Surface* s = surface_.get();
+    if (!s || s->format->format != SDL_PIXELFORMAT_ARGB8888 || opaque()) return visibleRows_;
+    // Two texels of margin: a linear filter carries a texel's colour that far into its neighbours.
+    constexpr int kMargin = 2;
+    std::vector<std::pair<int, int>> rows;
+    std::int64_t kept = 0;
+    for (int x0 = 0; x0 < s->w; x0 += kBand) {
+        const int from = std::max(0, x0 - kMargin), to = std::min(s->w, x0 + kBand + kMargin);
+        auto visible = [&](int y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+            for (int x = from; x < to; ++x)
+                if (row[x] >> 24) return true;
+            return false;
+        };
+        int top = 0, bottom = s->h - 1;
+        while (top <= bottom && !visible(top))
+            ++top;
+        while (bottom >= top && !visible(bottom))
+            --bottom;
+        if (top <= bottom) {
+            top = std::max(0, top - kMargin);
+            bottom = std::min(s->h - 1, bottom + kMargin);
+            kept += std::int64_t(bottom - top + 1) * (std::min(s->w, x0 + kBand) - x0);
+        }
+        rows.emplace_back(top, bottom);
+    }
+    // Worth the extra corners only when it spares a good part of the box.
+    if (kept * 4 < std::int64_t(s->w) * s->h * 3) visibleRows_ = std::move(rows);
+    return visibleRows_;
 }
 
 SDL_Surface* Texture::premultipliedSurface() const {
@@ -447,6 +491,9 @@ void Renderer::beginFrame(int w, int h) {
     ++frame_;
     copyBudget_ = kCopyBudget;
     // Turned and scaled pictures not drawn in the last frame are dropped.
+    // Grey copies last longer: a still ghost draws none until it moves again.
+    for (auto it = greyCopies_.begin(); it != greyCopies_.end();)
+        it = it->second.lastFrame + 600 < frame_ ? greyCopies_.erase(it) : std::next(it);
     for (auto it = rotated_.begin(); it != rotated_.end();)
         it = it->second.lastFrame + 2 < frame_ ? rotated_.erase(it) : std::next(it);
     for (auto it = scaled_.begin(); it != scaled_.end();) {
@@ -532,6 +579,19 @@ bool Renderer::blendDirect(Texture& tex, const SDL_Rect& sr, const SDL_Rect& dst
     return true;
 }
 
+Texture* Renderer::greyCopy(Texture& tex) {
+    Grey& g = greyCopies_[tex.id()];
+    g.lastFrame = frame_;
+    if (g.copy) return g.copy.get();
+    SDL_Surface* s = tex.surface();
+    if (!s) return nullptr;
+    SurfacePtr out(SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0));
+    if (!out) return nullptr;
+    applyFilter(out.get(), Filter::greyscale(), 1);
+    g.copy = std::make_unique<Texture>(std::move(out), tex.key() + " (grey)");
+    return g.copy.get();
+}
+
 SDL_Texture* Renderer::sdlTexture(Texture& tex) {
     if (!tex.surface_) return nullptr;
     SDL_Texture* t = tex.handle_.get();
@@ -578,6 +638,14 @@ bool Renderer::offTarget(double x, double y, double w, double h, const Affine& m
 
 void Renderer::drawTexture(Texture& tex, const SDL_Rect* src, double x, double y, double w, double h,
                            const Affine& world, double alpha, const Color& tint) {
+    if (grey_) {
+        if (Texture* g = greyCopy(tex)) {
+            grey_ = false;
+            drawTexture(*g, src, x, y, w, h, world, alpha, tint);
+            grey_ = true;
+        }
+        return;
+    }
     SDL_Rect inside;
     if (src) {
         // A frame reaching past its picture (a sheet described larger than its image) shows only the
@@ -617,9 +685,12 @@ void Renderer::drawTexture(Texture& tex, const SDL_Rect* src, double x, double y
         if (blendDirect(tex, sr, {dx, dy, dw, dh}, k, tint)) return;
     }
     SDL_Texture* t = sdlTexture(tex);
-    if (t)
-        drawSdlTexture(t, tex.pixelWidth(), tex.pixelHeight(), src, x, y, w, h, world, alpha, tint,
-                       gl_ && tex.opaque());
+    if (!t) return;
+    // On GL a picture's transparent margins cost as much as what shows: they are left out.
+    if (gl_ && blend_ == BlendMode::Normal && !tex.visibleRows().empty()) trim_ = &tex.visibleRows();
+    drawSdlTexture(t, tex.pixelWidth(), tex.pixelHeight(), src, x, y, w, h, world, alpha, tint,
+                   gl_ && tex.opaque());
+    trim_ = nullptr;
 }
 
 bool Renderer::blitAffine(Texture& tex, const SDL_Rect* srcRect, double x, double y, double w, double h,
@@ -716,9 +787,10 @@ void Renderer::drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect
                               double w, double h, const Affine& m, double alpha, const Color& tint,
                               bool opaque) {
     if (!t || w == 0 || h == 0) return;
+    greyMissed_ = greyMissed_ || grey_; // a texture of the caller's own cannot be greyed here
     Uint8 a = toByte(alpha * tint.a);
     if (a == 0) return;
-    SDL_SetTextureBlendMode(t, sdlBlend(blend_));
+    SDL_SetTextureBlendMode(t, premultiplied_ ? premultipliedBlend() : sdlBlend(blend_));
     SDL_SetTextureAlphaMod(t, a);
     SDL_SetTextureColorMod(t, toByte(tint.r), toByte(tint.g), toByte(tint.b));
     ++stats_.drawn;
@@ -731,7 +803,8 @@ void Renderer::drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect
         dst.h = static_cast<int>(std::lround(y1)) - dst.y;
         if (dst.w > 0 && dst.h > 0) {
             glModes(t, opaque, a, dst.w == (src ? src->w : texW) && dst.h == (src ? src->h : texH));
-            SDL_RenderCopy(sdl_, t, src, &dst);
+            if (!trim_ || !drawTrimmed(t, texW, texH, src ? *src : SDL_Rect{0, 0, texW, texH}, dst, tint, a))
+                SDL_RenderCopy(sdl_, t, src, &dst);
             if (recording_) recordCopy(t, src, dst, 0, 0, tint, a);
         }
         return;
@@ -795,6 +868,55 @@ void Renderer::drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect
     }
 }
 
+bool Renderer::drawPremultiplied(SDL_Texture* t, int texW, int texH, double x, double y, double w, double h,
+                                 const Affine& world, double alpha) {
+    if (!gl_ || blend_ != BlendMode::Normal) return false;
+    if (SDL_SetTextureBlendMode(t, premultipliedBlend()) != 0) return false;
+    // Fading premultiplied colours scales them as much as their alpha.
+    premultiplied_ = true;
+    drawSdlTexture(t, texW, texH, nullptr, x, y, w, h, world, alpha, {alpha, alpha, alpha, 1});
+    premultiplied_ = false;
+    return true;
+}
+
+bool Renderer::drawTrimmed(SDL_Texture* t, int texW, int texH, const SDL_Rect& src, const SDL_Rect& dst,
+                           const Color& tint, Uint8 a) {
+    // Only the bands of columns that hold visible texels, each from its first visible row to its last, as
+    // one list of quads: GL then never blends pixels a picture leaves unchanged, nor ones off the target.
+    const auto& rows = *trim_;
+    const double kx = double(dst.w) / src.w, ky = double(dst.h) / src.h;
+    trimVertices_.clear();
+    trimIndices_.clear();
+    const SDL_Color col{toByte(tint.r), toByte(tint.g), toByte(tint.b), a};
+    std::int64_t kept = 0;
+    for (std::size_t b = 0; b < rows.size(); ++b) {
+        const auto [top, bottom] = rows[b];
+        const int u0 = std::max(static_cast<int>(b) * Texture::kBand, src.x),
+                  u1 = std::min({(static_cast<int>(b) + 1) * Texture::kBand, src.x + src.w, texW});
+        const int v0 = std::max(top, src.y), v1 = std::min(bottom + 1, src.y + src.h);
+        if (top > bottom || u0 >= u1 || v0 >= v1) continue;
+        const float x0 = static_cast<float>(dst.x + (u0 - src.x) * kx), x1 = static_cast<float>(dst.x + (u1 - src.x) * kx);
+        const float y0 = static_cast<float>(dst.y + (v0 - src.y) * ky), y1 = static_cast<float>(dst.y + (v1 - src.y) * ky);
+        if (x1 <= 0 || y1 <= 0 || x0 >= targetW_ || y0 >= targetH_) continue;
+        const float s0 = static_cast<float>(u0) / texW, s1 = static_cast<float>(u1) / texW;
+        const float t0 = static_cast<float>(v0) / texH, t1 = static_cast<float>(v1) / texH;
+        const int first = static_cast<int>(trimVertices_.size());
+        trimVertices_.push_back({{x0, y0}, col, {s0, t0}});
+        trimVertices_.push_back({{x1, y0}, col, {s1, t0}});
+        trimVertices_.push_back({{x1, y1}, col, {s1, t1}});
+        trimVertices_.push_back({{x0, y1}, col, {s0, t1}});
+        for (int i : {0, 1, 2, 0, 2, 3})
+            trimIndices_.push_back(first + i);
+        kept += std::int64_t(std::lround((x1 - x0) * (y1 - y0)));
+    }
+    stats_.trimmedPixels += std::max<std::int64_t>(0, std::int64_t(dst.w) * dst.h - kept);
+    if (trimVertices_.empty()) return true;
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
+    return SDL_RenderGeometry(sdl_, t, trimVertices_.data(), static_cast<int>(trimVertices_.size()),
+                              trimIndices_.data(), static_cast<int>(trimIndices_.size())) == 0;
+}
+
 void Renderer::recordCopy(SDL_Texture* t, const SDL_Rect* src, const SDL_Rect& dst, double angle, int flip,
                           const Color& tint, std::uint8_t a) {
     DrawCall c{t,
@@ -807,8 +929,13 @@ void Renderer::recordCopy(SDL_Texture* t, const SDL_Rect* src, const SDL_Rect& d
     recording_->push_back(c);
 }
 
-void Renderer::fillBox(double x, double y, double w, double h, const Affine& m, const Color& c,
+void Renderer::fillBox(double x, double y, double w, double h, const Affine& m, const Color& colour,
                        double alpha) {
+    Color c = colour;
+    if (grey_) {
+        const double luma = 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+        c = {luma, luma, luma, c.a};
+    }
     Uint8 a = toByte(alpha * c.a);
     if (a == 0) return;
     if (offTarget(x, y, w, h, m)) {
@@ -846,6 +973,14 @@ void Renderer::fillBox(double x, double y, double w, double h, const Affine& m, 
 void Renderer::tileBox(Texture& tex, double x, double y, double w, double h, double copyW, double copyH,
                        double originX, double originY, const Affine& m, double alpha, const Color& tint) {
     if (copyW <= 0 || copyH <= 0 || w <= 0 || h <= 0) return;
+    if (grey_) {
+        if (Texture* g = greyCopy(tex)) {
+            grey_ = false;
+            tileBox(*g, x, y, w, h, copyW, copyH, originX, originY, m, alpha, tint);
+            grey_ = true;
+        }
+        return;
+    }
     if (offTarget(x, y, w, h, m)) {
         ++stats_.skipped;
         return;

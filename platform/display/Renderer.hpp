@@ -3,6 +3,7 @@
 #include "platform/display/DisplayObject.hpp"
 
 #include <SDL_rect.h>
+#include <SDL_render.h>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -72,6 +73,12 @@ class Texture {
     /// The pixels with colours premultiplied by alpha (the surface itself when opaque), made once per
     /// change; null when they are not ARGB8888 or memory runs out.
     SDL_Surface* premultipliedSurface() const;
+    /// Columns per band of `visibleRows`.
+    static constexpr int kBand = 32;
+    /// For each band of `kBand` columns, the first and last row holding a visible texel within two texels
+    /// of the band (first > last: none), worked out once per change; empty when the visible texels fill
+    /// most of the picture's box anyway.
+    const std::vector<std::pair<int, int>>& visibleRows() const;
     /// Gives the premultiplied pixels of the picture when whoever made it has them anyway (null: none).
     void setPremultiplied(SurfacePtr s) { premultiplied_ = std::move(s); }
 
@@ -85,6 +92,8 @@ class Texture {
     std::uint64_t id_ = 0;
     mutable int opaque_ = -1; ///< -1 not yet known
     mutable SurfacePtr premultiplied_;
+    mutable std::vector<std::pair<int, int>> visibleRows_;
+    mutable bool visibleRowsKnown_ = false;
 };
 
 /// Draws into the current target (the screen or a snapshot) for `DisplayObject::draw`. World transforms
@@ -114,6 +123,19 @@ class Renderer {
     void drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect* src, double x, double y, double w,
                         double h, const Affine& world, double alpha, const Color& tint = {},
                         bool opaque = false);
+    /// Draws a target texture whose colours are premultiplied by alpha, as drawing onto a transparent
+    /// target leaves them, without reading it back (GL only: false when it cannot, and nothing is drawn).
+    bool drawPremultiplied(SDL_Texture* t, int texW, int texH, double x, double y, double w, double h,
+                           const Affine& world, double alpha);
+    /// While on, pictures are drawn in luminance grey: a snapshot greys its pieces as it draws
+    /// them instead of greying the finished picture on the CPU.
+    void setGreyPictures(bool on) {
+        grey_ = on;
+        greyMissed_ = false;
+    }
+    /// True when something was drawn since `setGreyPictures(true)` that could not be greyed (a caller's
+    /// own texture): the picture then needs greying after all.
+    bool greyMissed() const { return greyMissed_; }
     /// Fills the local box (x, y, w, h) with a colour (alpha times `alpha`).
     void fillBox(double x, double y, double w, double h, const Affine& world, const Color& c, double alpha);
     /// Tiles a picture over the local box of an axis-aligned world: one copy spans (copyW, copyH) local
@@ -141,6 +163,7 @@ class Renderer {
         std::int64_t scaledPixels = 0;   ///< pixels of those scaled copies
         std::int64_t rasteredPixels = 0; ///< pixels of those rasters
         std::int64_t sampledPixels = 0;  ///< screen pixels of pictures stretched straight into the screen
+        std::int64_t trimmedPixels = 0;  ///< screen pixels GL was spared, where pictures are transparent
     };
     /// The counters of the current frame.
     Stats& stats() { return stats_; }
@@ -216,6 +239,22 @@ class Renderer {
     SDL_Surface* scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh);
     bool blendDirect(Texture& tex, const SDL_Rect& src, const SDL_Rect& dst, Uint32 k, const Color& tint);
     std::map<ScaledKey, Scaled> scaled_;
+    // Grey copies of the pictures drawn while `grey_` is on, by picture id, with the frame each was last
+    // drawn in.
+    struct Grey {
+        std::unique_ptr<Texture> copy;
+        std::uint64_t lastFrame = 0;
+    };
+    std::map<std::uint64_t, Grey> greyCopies_;
+    bool grey_ = false;
+    bool greyMissed_ = false;
+    bool premultiplied_ = false; ///< the next texture drawn holds premultiplied colours
+    const std::vector<std::pair<int, int>>* trim_ = nullptr; ///< the visible rows of the next texture drawn
+    bool drawTrimmed(SDL_Texture* t, int texW, int texH, const SDL_Rect& src, const SDL_Rect& dst,
+                     const Color& tint, Uint8 a);
+    std::vector<SDL_Vertex> trimVertices_;
+    std::vector<int> trimIndices_;
+    Texture* greyCopy(Texture& tex);
     std::int64_t scaledPixels_ = 0;
     std::uint64_t frame_ = 0;
 };

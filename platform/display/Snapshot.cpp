@@ -46,11 +46,22 @@ void SnapshotObject::draw(Renderer& r, const Affine& world, double opacity) cons
         targetH_ = H;
         dirty_ = true;
     }
+    // On GL grey needs no reading back, which would stall the frame: the pieces are drawn grey, and the
+    // picture they leave (colours premultiplied, as drawing onto a transparent target leaves them) is
+    // drawn as such. Luminance is linear, so greying the pieces greys their composite.
+    const bool greyOnGl = r.onGl() && filter_.kind == Filter::Kind::Greyscale && r.blendMode() == BlendMode::Normal;
     if (dirty_) {
         r.pushTarget(t, targetW_, targetH_);
         Affine base{targetW_ / w, 0, 0, targetH_ / h, targetW_ / 2.0, targetH_ / 2.0};
+        r.setGreyPictures(greyOnGl);
         group_->draw(r, base * group_->localTransform(), group_->alpha);
-        if (filter_.kind != Filter::Kind::None) {
+        // Something the renderer could not grey (a flattened group's own texture): grey the whole after
+        // all, which leaves what is grey already as it is.
+        greyed_ = greyOnGl && !r.greyMissed();
+        r.setGreyPictures(false);
+        if (greyed_) {
+            filtered_.reset();
+        } else if (filter_.kind != Filter::Kind::None) {
             SurfacePtr s = newSurface(targetW_, targetH_);
             if (s &&
                 SDL_RenderReadPixels(r.sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0) {
@@ -76,6 +87,7 @@ void SnapshotObject::draw(Renderer& r, const Affine& world, double opacity) cons
         dirty_ = false;
         ++redraws_;
     }
+    if (greyed_ && r.drawPremultiplied(t, targetW_, targetH_, 0, 0, w, h, world, opacity)) return;
     if (filtered_)
         r.drawTexture(*filtered_, nullptr, 0, 0, w, h, world, opacity);
     else

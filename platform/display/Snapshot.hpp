@@ -37,6 +37,7 @@ class SnapshotObject : public DisplayObject {
     mutable TextureHandle target_;
     mutable int targetW_ = 0, targetH_ = 0;
     mutable std::shared_ptr<Texture> filtered_;
+    mutable bool greyed_ = false; ///< the target holds grey pieces, colours premultiplied
     mutable int redraws_ = 0;
 };
 

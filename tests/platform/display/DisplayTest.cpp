@@ -424,6 +424,65 @@ TEST_F(DisplayTest, SnapshotDrawsItsGroupWithAGreyscaleFilterOnlyWhenInvalidated
     EXPECT_NEAR(double(display().pixel(63, 63) & 0xff), 127.5, 1.5);
 }
 
+TEST_F(DisplayTest, GreyPicturesDrawEveryKindOfContentInLumaAndTellWhatTheyCouldNotGrey) {
+    // What a snapshot greys piece by piece on GL: pictures, repeated fills and plain boxes alike.
+    displaytest::writePng(root / "Resource/Images/red.png", 10, 10, {{0, 0, 10, 10, 0xffff0000}});
+    start(100, 100, 100, 100);
+    Group& stage = display().stage();
+    newRect(&stage, 15, 15, 10, 10)->setFillColor(1, 0, 0);
+    auto picture = newImageRect(&stage, "Resource/Images/red.png", 10, 10);
+    picture->x = 45;
+    picture->y = 15;
+    auto tiled = newRect(&stage, 75, 15, 10, 10);
+    tiled->setFillImage("Resource/Images/red.png", BaseDir::Resource, true);
+    Renderer& r = *display().renderer();
+    r.setGreyPictures(true);
+    display().render();
+    EXPECT_FALSE(r.greyMissed());
+    r.setGreyPictures(false);
+    for (int x : {15, 45, 75}) EXPECT_EQ(display().pixel(x, 15), rgb(76, 76, 76)) << "at x " << x;
+    display().render();
+    EXPECT_EQ(display().pixel(45, 15), rgb(255, 0, 0)); // the picture itself is untouched
+    // A faded group drawn flat brings its own texture, which cannot be greyed as it is drawn.
+    auto faded = newGroup(&stage);
+    faded->flattenWhenFaded = true;
+    faded->alpha = 0.5;
+    newRect(faded.get(), 50, 70, 10, 10)->setFillColor(0, 0, 1);
+    r.setGreyPictures(true);
+    display().render();
+    EXPECT_TRUE(r.greyMissed());
+    r.setGreyPictures(false);
+}
+
+TEST(TextureVisibleRows, BandsHoldEveryVisibleTexelWithAMarginAndOnlyWhereTheySpareMuch) {
+    // A 96 x 64 picture: a 4-row line that steps down by 16 rows each band of 32 columns.
+    auto picture = [](std::uint32_t background, bool line) {
+        SurfacePtr s = newSurface(96, 64);
+        SDL_FillRect(s.get(), nullptr, background);
+        for (int b = 0; line && b < 3; ++b) {
+            SDL_Rect r{b * Texture::kBand, 10 + 16 * b, Texture::kBand, 4};
+            SDL_FillRect(s.get(), &r, 0xff00ff00);
+        }
+        return std::make_unique<Texture>(std::move(s));
+    };
+    auto stepped = picture(0, true);
+    const auto& rows = stepped->visibleRows();
+    ASSERT_EQ(rows.size(), 3u);
+    // Each band also takes in the two columns of its neighbours, and two rows either side.
+    EXPECT_EQ(rows[0], std::make_pair(8, 31));
+    EXPECT_EQ(rows[1], std::make_pair(8, 47));
+    EXPECT_EQ(rows[2], std::make_pair(24, 47));
+    EXPECT_TRUE(picture(0xff0000ff, false)->visibleRows().empty()); // opaque: nothing to leave out
+    EXPECT_TRUE(picture(0x01000000, false)->visibleRows().empty()); // faint but visible everywhere
+    auto blank = picture(0, false);
+    ASSERT_EQ(blank->visibleRows().size(), 3u);
+    for (auto [top, bottom] : blank->visibleRows()) EXPECT_GT(top, bottom);
+    // A change to the pixels is seen at the next ask.
+    SDL_FillRect(blank->surface(), nullptr, 0xff000000);
+    blank->touch();
+    EXPECT_TRUE(blank->visibleRows().empty());
+}
+
 TEST_F(DisplayTest, BlurSpreadsAnEdgeOnce) {
     displaytest::writePng(root / "edge.png", 40, 20,
                           {{0, 0, 20, 20, 0xff000000}, {20, 0, 20, 20, 0xffffffff}});
