@@ -103,6 +103,7 @@ struct Result {
     std::vector<SlowFrame> slow;    // after the first second
     std::vector<double> cpuMs;      // all threads' CPU time of each timed frame
     std::vector<double> mainMs;     // the drawing thread's own CPU time of each timed frame
+    std::vector<double> trimmed;    // screen pixels of transparent margins left out, each timed frame
     bool finished = false;          // the race reached its podium
 };
 
@@ -169,6 +170,7 @@ Result runRace(bool record, bool gl) {
         out.frameMs.push_back(ms);
         out.cpuMs.push_back(cpu);
         out.mainMs.push_back(mainCpu);
+        out.trimmed.push_back(static_cast<double>(d.renderer()->stats().trimmedPixels));
         if (ms > kFrameBudgetMs) out.slow.push_back({frame, ms, d.renderer()->stats()});
     }
     return out;
@@ -272,6 +274,8 @@ int runGl() {
                 "main_thread_p50_ms %.3f\n",
                 label.c_str(), info.name, reinterpret_cast<const char*>(glName), r.frameMs.size(), p50, p95, worst,
                 percentile(r.cpuMs, 0.5), percentile(r.mainMs, 0.5));
+    std::printf("%s transparent pixels left out per frame, median %.0f (%.2f screens)\n", label.c_str(),
+                percentile(r.trimmed, 0.5), percentile(r.trimmed, 0.5) / (kPhonePixelWidth * kPhonePixelHeight));
     std::printf("%s floor_p50_ms %.3f floor_cpu_p50_ms %.3f (%zu recorded frames, ours %.3f ms on them)\n",
                 label.c_str(), f.p50, f.cpuP50, rec.recorded.size(), oursRecorded);
     if (threads && std::string(threads) == "8")

@@ -498,7 +498,7 @@ void Renderer::beginFrame(int w, int h) {
         it = it->second.lastFrame + 2 < frame_ ? rotated_.erase(it) : std::next(it);
     for (auto it = scaled_.begin(); it != scaled_.end();) {
         if (it->second.lastFrame + 2 < frame_) {
-            if (it->second.surface) scaledPixels_ -= std::int64_t(it->first.dw) * it->first.dh;
+            if (it->second.copy) scaledPixels_ -= std::int64_t(it->first.dw) * it->first.dh;
             it = scaled_.erase(it);
         } else {
             ++it;
@@ -506,7 +506,7 @@ void Renderer::beginFrame(int w, int h) {
     }
 }
 
-SDL_Surface* Renderer::scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh) {
+Texture* Renderer::scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh) {
     // Far beyond what a screen shows at once: sampled straight into the screen instead of kept.
     constexpr std::int64_t kMaxPixels = 24LL << 20;
     if (dw <= 0 || dh <= 0 || dw > 8192 || dh > 8192) return nullptr;
@@ -516,7 +516,7 @@ SDL_Surface* Renderer::scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int
     if (fresh) e.firstFrame = frame_;
     const bool steady = e.firstFrame < frame_ && e.lastFrame + 1 >= frame_;
     e.lastFrame = frame_;
-    if (e.surface) return e.surface.get();
+    if (e.copy) return e.copy.get();
     // A size is kept once it has been drawn in two frames running (a zoom passes through most sizes in a
     // frame or two) and while the frame's budget for new copies lasts; until then the picture is sampled
     // straight into the screen, so a zoom never makes every copy anew in one frame.
@@ -532,8 +532,8 @@ SDL_Surface* Renderer::scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int
     scaledPixels_ += px;
     ++stats_.scaled;
     stats_.scaledPixels += px;
-    e.surface = std::move(out);
-    return e.surface.get();
+    e.copy = std::make_unique<Texture>(std::move(out), "scaled");
+    return e.copy.get();
 }
 
 bool Renderer::blendDirect(Texture& tex, const SDL_Rect& sr, const SDL_Rect& dst, Uint32 k, const Color& tint) {
@@ -549,7 +549,8 @@ bool Renderer::blendDirect(Texture& tex, const SDL_Rect& sr, const SDL_Rect& dst
     SDL_Rect fromRect = sr;
     const SDL_Surface* pm = nullptr;
     if (dst.w != sr.w || dst.h != sr.h) {
-        from = scaledCopy(tex, sr, dst.w, dst.h);
+        Texture* copy = scaledCopy(tex, sr, dst.w, dst.h);
+        from = copy ? copy->surface() : nullptr;
         fromRect = {0, 0, dst.w, dst.h};
         if (!from && !(pm = tex.premultipliedSurface())) return false;
     }
@@ -1024,13 +1025,21 @@ void Renderer::tileBox(Texture& tex, double x, double y, double w, double h, dou
                 if (direct && blendDirect(tex, whole, dst, k, tint)) continue;
                 if (!t) t = sdlTexture(tex);
                 if (!t) continue;
-                SDL_SetTextureBlendMode(t, sdlBlend(blend_));
-                SDL_SetTextureAlphaMod(t, k);
-                SDL_SetTextureColorMod(t, toByte(tint.r), toByte(tint.g), toByte(tint.b));
-                glModes(t, tex.opaque(), static_cast<Uint8>(k),
-                        dst.w == tex.pixelWidth() && dst.h == tex.pixelHeight());
-                SDL_RenderCopy(sdl_, t, nullptr, &dst);
-                if (recording_) recordCopy(t, nullptr, dst, 0, 0, tint, k);
+                SDL_Texture* from = t;
+                bool exact = dst.w == tex.pixelWidth() && dst.h == tex.pixelHeight();
+                if (gl_ && !exact && tex.surface()) {
+                    // Repeated copies hold their size: drawn from a copy made at it, texel for texel, which a
+                    // software GL samples far faster than a stretched picture.
+                    if (Texture* copy = scaledCopy(tex, whole, dst.w, dst.h)) {
+                        if (SDL_Texture* c = sdlTexture(*copy)) from = c, exact = true;
+                    }
+                }
+                SDL_SetTextureBlendMode(from, sdlBlend(blend_));
+                SDL_SetTextureAlphaMod(from, static_cast<Uint8>(k));
+                SDL_SetTextureColorMod(from, toByte(tint.r), toByte(tint.g), toByte(tint.b));
+                glModes(from, tex.opaque(), static_cast<Uint8>(k), exact);
+                SDL_RenderCopy(sdl_, from, nullptr, &dst);
+                if (recording_) recordCopy(from, nullptr, dst, 0, 0, tint, k);
             }
             ++stats_.drawn;
         }

@@ -230,13 +230,13 @@ class Renderer {
         auto operator<=>(const ScaledKey&) const = default;
     };
     struct Scaled {
-        SurfacePtr surface; ///< null until the size has been drawn in two frames running
+        std::unique_ptr<Texture> copy; ///< null until the size has been drawn in two frames running
         std::uint64_t firstFrame = 0, lastFrame = 0;
     };
     // Pixels of new scaled copies a frame may make; the rest are sampled straight into the screen.
     static constexpr std::int64_t kCopyBudget = 512 * 1024;
     std::int64_t copyBudget_ = kCopyBudget;
-    SDL_Surface* scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh);
+    Texture* scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh);
     bool blendDirect(Texture& tex, const SDL_Rect& src, const SDL_Rect& dst, Uint32 k, const Color& tint);
     std::map<ScaledKey, Scaled> scaled_;
     // Grey copies of the pictures drawn while `grey_` is on, by picture id, with the frame each was last
