@@ -490,10 +490,10 @@ void Renderer::beginFrame(int w, int h) {
     stats_ = {};
     ++frame_;
     copyBudget_ = kCopyBudget;
-    // Turned and scaled pictures not drawn in the last frame are dropped.
-    // Grey copies last longer: a still ghost draws none until it moves again.
+    // Grey copies last longer than turned and scaled ones: a still ghost draws none until it moves again.
     for (auto it = greyCopies_.begin(); it != greyCopies_.end();)
         it = it->second.lastFrame + 600 < frame_ ? greyCopies_.erase(it) : std::next(it);
+    // Turned and scaled pictures not drawn in the last frame are dropped.
     for (auto it = rotated_.begin(); it != rotated_.end();)
         it = it->second.lastFrame + 2 < frame_ ? rotated_.erase(it) : std::next(it);
     for (auto it = scaled_.begin(); it != scaled_.end();) {
