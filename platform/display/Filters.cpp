@@ -15,7 +15,7 @@ void greyscale(SDL_Surface* s) {
             Uint32 p = row[x];
             Uint32 r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
             // Rec. 601 luma in fixed point.
-            Uint32 l = (r * 299 + g * 587 + b * 114 + 500) / 1000;
+            Uint32 l = (r * kLumaRed + g * kLumaGreen + b * kLumaBlue + 500) / 1000;
             row[x] = (p & 0xff000000u) | (l << 16) | (l << 8) | l;
         }
     }

@@ -15,6 +15,14 @@ struct Filter {
     static Filter blur(double sizeX, double sizeY) { return {Kind::Blur, sizeX, sizeY}; }
 };
 
+/// The weights of a colour's luminance grey, in thousandths of red, green and blue.
+inline constexpr int kLumaRed = 299, kLumaGreen = 587, kLumaBlue = 114;
+
+/// The luminance grey of a colour whose channels run from 0 to 1.
+inline double luma(double r, double g, double b) {
+    return (kLumaRed * r + kLumaGreen * g + kLumaBlue * b) / 1000.0;
+}
+
 /// Applies the filter in place to an ARGB8888 surface of `pixelsPerUnit` pixels per content unit.
 void applyFilter(SDL_Surface* s, const Filter& f, double pixelsPerUnit);
 

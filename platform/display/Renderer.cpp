@@ -934,8 +934,8 @@ void Renderer::fillBox(double x, double y, double w, double h, const Affine& m, 
                        double alpha) {
     Color c = colour;
     if (grey_) {
-        const double luma = 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
-        c = {luma, luma, luma, c.a};
+        const double grey = luma(c.r, c.g, c.b);
+        c = {grey, grey, grey, c.a};
     }
     Uint8 a = toByte(alpha * c.a);
     if (a == 0) return;
