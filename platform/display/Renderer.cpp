@@ -456,11 +456,51 @@ int Texture::pixelHeight() const {
     return surface_ ? surface_->h : 0;
 }
 
+namespace {
+// The pixel box four vertices span.
+SDL_Rect bounds(const SDL_Vertex (&v)[4]) {
+    float x0 = v[0].position.x, x1 = x0, y0 = v[0].position.y, y1 = y0;
+    for (const auto& p : v) {
+        x0 = std::min(x0, p.position.x), x1 = std::max(x1, p.position.x);
+        y0 = std::min(y0, p.position.y), y1 = std::max(y1, p.position.y);
+    }
+    return {static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), static_cast<int>(std::ceil(x1 - x0)) + 1,
+            static_cast<int>(std::ceil(y1 - y0)) + 1};
+}
+} // namespace
+
 Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
     g_liveGeneration = ++g_lastGeneration;
     if (sdl_) SDL_GetRendererOutputSize(sdl_, &targetW_, &targetH_);
     SDL_RendererInfo info{};
     gl_ = sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0 && info.name && std::strncmp(info.name, "opengl", 6) == 0;
+    // Mesa's software rasterisers: their threads wait for what is handed to them (see `handOver`).
+    if (gl_ && SDL_GL_GetCurrentContext()) {
+        using GetString = const unsigned char* (*)(unsigned);
+        auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        const auto* name = getString ? reinterpret_cast<const char*>(getString(0x1F01 /* GL_RENDERER */)) : nullptr;
+        if (name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe")))
+            glFlush_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
+    }
+}
+
+std::int64_t Renderer::onTarget(const SDL_Rect& r) const {
+    const int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
+    const int x1 = std::min(targetW_, r.x + r.w), y1 = std::min(targetH_, r.y + r.h);
+    return x1 > x0 && y1 > y0 ? std::int64_t(x1 - x0) * (y1 - y0) : 0;
+}
+
+void Renderer::handOver(std::int64_t pixels) {
+    // A software GL starts rasterising only what it is handed, at the latest when the frame is presented:
+    // handing it each screenful as it goes lets its threads draw while the rest of the frame is sent. Not
+    // on a GPU, where a tiling one would store and reload its tiles at each hand-over. A little under a
+    // screen, so that a full-screen backdrop goes at once.
+    if (!glFlush_ || !targets_.empty()) return;
+    queuedPixels_ += pixels;
+    if (queuedPixels_ < 0.9 * targetW_ * targetH_) return;
+    SDL_RenderFlush(sdl_);
+    glFlush_();
+    queuedPixels_ = 0;
 }
 
 void Renderer::glModes(SDL_Texture* t, bool opaque, Uint8 a, bool exact) {
@@ -485,6 +525,7 @@ std::uint64_t Renderer::liveGeneration() {
 }
 
 void Renderer::beginFrame(int w, int h) {
+    queuedPixels_ = 0;
     targetW_ = w;
     targetH_ = h;
     stats_ = {};
@@ -804,8 +845,10 @@ void Renderer::drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect
         dst.h = static_cast<int>(std::lround(y1)) - dst.y;
         if (dst.w > 0 && dst.h > 0) {
             glModes(t, opaque, a, dst.w == (src ? src->w : texW) && dst.h == (src ? src->h : texH));
-            if (!trim_ || !drawTrimmed(t, texW, texH, src ? *src : SDL_Rect{0, 0, texW, texH}, dst, tint, a))
+            if (!trim_ || !drawTrimmed(t, texW, texH, src ? *src : SDL_Rect{0, 0, texW, texH}, dst, tint, a)) {
                 SDL_RenderCopy(sdl_, t, src, &dst);
+                handOver(onTarget(dst));
+            }
             if (recording_) recordCopy(t, src, dst, 0, 0, tint, a);
         }
         return;
@@ -843,6 +886,7 @@ void Renderer::drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect
         SDL_SetTextureAlphaMod(t, 255);
         glModes(t, opaque, a, false);
         SDL_RenderGeometry(sdl_, t, v, 4, idx, 6);
+        handOver(onTarget(bounds(v)));
         return;
     }
     int flip = SDL_FLIP_NONE;
@@ -862,6 +906,9 @@ void Renderer::drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect
                   static_cast<float>(sy)};
     glModes(t, opaque, a, false);
     SDL_RenderCopyExF(sdl_, t, src, &dst, deg, nullptr, static_cast<SDL_RendererFlip>(flip));
+    const int reach = static_cast<int>(std::ceil(std::hypot(sx, sy))) + 1; // the turned box's widest span
+    handOver(onTarget({static_cast<int>(std::floor(cxs)) - reach / 2, static_cast<int>(std::floor(cys)) - reach / 2,
+                       reach, reach}));
     if (recording_) {
         DrawCall c{t, src != nullptr, src ? *src : SDL_Rect{0, 0, 0, 0}, dst, deg, flip};
         c.r = toByte(tint.r), c.g = toByte(tint.g), c.b = toByte(tint.b), c.a = a;
@@ -914,8 +961,11 @@ bool Renderer::drawTrimmed(SDL_Texture* t, int texW, int texH, const SDL_Rect& s
     if (trimVertices_.empty()) return true;
     SDL_SetTextureColorMod(t, 255, 255, 255);
     SDL_SetTextureAlphaMod(t, 255);
-    return SDL_RenderGeometry(sdl_, t, trimVertices_.data(), static_cast<int>(trimVertices_.size()),
-                              trimIndices_.data(), static_cast<int>(trimIndices_.size())) == 0;
+    if (SDL_RenderGeometry(sdl_, t, trimVertices_.data(), static_cast<int>(trimVertices_.size()),
+                           trimIndices_.data(), static_cast<int>(trimIndices_.size())) != 0)
+        return false;
+    handOver(kept);
+    return true;
 }
 
 void Renderer::recordCopy(SDL_Texture* t, const SDL_Rect* src, const SDL_Rect& dst, double angle, int flip,
@@ -956,6 +1006,7 @@ void Renderer::fillBox(double x, double y, double w, double h, const Affine& m, 
         if (r.w > 0 && r.h > 0) {
             SDL_RenderFillRect(sdl_, &r);
             if (recording_) recordCopy(nullptr, nullptr, r, 0, 0, c, a);
+            handOver(onTarget(r));
         }
         return;
     }
@@ -969,6 +1020,7 @@ void Renderer::fillBox(double x, double y, double w, double h, const Affine& m, 
     }
     const int idx[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(sdl_, nullptr, v, 4, idx, 6);
+    handOver(onTarget(bounds(v)));
 }
 
 void Renderer::tileBox(Texture& tex, double x, double y, double w, double h, double copyW, double copyH,
@@ -1040,6 +1092,8 @@ void Renderer::tileBox(Texture& tex, double x, double y, double w, double h, dou
                 glModes(from, tex.opaque(), static_cast<Uint8>(k), exact);
                 SDL_RenderCopy(sdl_, from, nullptr, &dst);
                 if (recording_) recordCopy(from, nullptr, dst, 0, 0, tint, k);
+                SDL_Rect shown;
+                if (SDL_IntersectRect(&dst, &clip, &shown)) handOver(onTarget(shown));
             }
             ++stats_.drawn;
         }

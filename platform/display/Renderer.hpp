@@ -199,6 +199,10 @@ class Renderer {
                     const Affine& m, double alpha, const Color& tint);
     SDL_Renderer* sdl_;
     bool gl_ = false;
+    void (*glFlush_)() = nullptr;  ///< only on a software GL
+    std::int64_t queuedPixels_ = 0; ///< screen pixels sent since the last hand-over
+    std::int64_t onTarget(const SDL_Rect& r) const;
+    void handOver(std::int64_t pixels);
     SDL_Surface* screenSurface_ = nullptr;
     BlendMode blend_ = BlendMode::Normal;
     int targetW_ = 0, targetH_ = 0;
