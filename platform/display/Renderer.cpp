@@ -485,9 +485,9 @@ Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
 }
 
 std::int64_t Renderer::onTarget(const SDL_Rect& r) const {
-    const int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
-    const int x1 = std::min(targetW_, r.x + r.w), y1 = std::min(targetH_, r.y + r.h);
-    return x1 > x0 && y1 > y0 ? std::int64_t(x1 - x0) * (y1 - y0) : 0;
+    const SDL_Rect whole{0, 0, targetW_, targetH_};
+    SDL_Rect shown;
+    return SDL_IntersectRect(&r, &whole, &shown) ? std::int64_t(shown.w) * shown.h : 0;
 }
 
 void Renderer::handOver(std::int64_t pixels) {
