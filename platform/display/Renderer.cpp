@@ -384,7 +384,8 @@ bool Texture::opaque() const {
         if (s && s->format->format == SDL_PIXELFORMAT_ARGB8888) {
             opaque_ = 1;
             for (int y = 0; y < s->h && opaque_; ++y) {
-                const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+                const auto* row =
+                    reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
                 for (int x = 0; x < s->w; ++x)
                     if ((row[x] >> 24) != 255) {
                         opaque_ = 0;
@@ -409,7 +410,8 @@ const std::vector<std::pair<int, int>>& Texture::visibleRows() const {
     for (int x0 = 0; x0 < s->w; x0 += kBand) {
         const int from = std::max(0, x0 - kMargin), to = std::min(s->w, x0 + kBand + kMargin);
         auto visible = [&](int y) {
-            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+            const auto* row =
+                reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
             for (int x = from; x < to; ++x)
                 if (row[x] >> 24) return true;
             return false;
@@ -457,6 +459,10 @@ int Texture::pixelHeight() const {
 }
 
 namespace {
+SDL_FRect toF(const SDL_Rect& r) {
+    return {float(r.x), float(r.y), float(r.w), float(r.h)};
+}
+
 // The pixel box four vertices span.
 SDL_Rect bounds(const SDL_Vertex (&v)[4]) {
     float x0 = v[0].position.x, x1 = x0, y0 = v[0].position.y, y1 = y0;
@@ -464,8 +470,8 @@ SDL_Rect bounds(const SDL_Vertex (&v)[4]) {
         x0 = std::min(x0, p.position.x), x1 = std::max(x1, p.position.x);
         y0 = std::min(y0, p.position.y), y1 = std::max(y1, p.position.y);
     }
-    return {static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), static_cast<int>(std::ceil(x1 - x0)) + 1,
-            static_cast<int>(std::ceil(y1 - y0)) + 1};
+    return {static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
+            static_cast<int>(std::ceil(x1 - x0)) + 1, static_cast<int>(std::ceil(y1 - y0)) + 1};
 }
 } // namespace
 
@@ -473,15 +479,60 @@ Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
     g_liveGeneration = ++g_lastGeneration;
     if (sdl_) SDL_GetRendererOutputSize(sdl_, &targetW_, &targetH_);
     SDL_RendererInfo info{};
-    gl_ = sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0 && info.name && std::strncmp(info.name, "opengl", 6) == 0;
+    gl_ = sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0 && info.name &&
+          std::strncmp(info.name, "opengl", 6) == 0;
     // Mesa's software rasterisers: their threads wait for what is handed to them (see `handOver`).
     if (gl_ && SDL_GL_GetCurrentContext()) {
         using GetString = const unsigned char* (*)(unsigned);
         auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-        const auto* name = getString ? reinterpret_cast<const char*>(getString(0x1F01 /* GL_RENDERER */)) : nullptr;
-        if (name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe")))
+        const auto* name =
+            getString ? reinterpret_cast<const char*>(getString(0x1F01 /* GL_RENDERER */)) : nullptr;
+        if (name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe"))) {
             glFlush_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
+            glTexImage2D_ = reinterpret_cast<TexImage>(SDL_GL_GetProcAddress("glTexImage2D"));
+        }
     }
+}
+
+SDL_Texture* Renderer::softGlTexture(SDL_Surface* s) {
+    // SDL asks GL for RGBA texels, which Mesa keeps in that order; its rasteriser copies and blends
+    // rectangles on a fast path only from BGRA ones, the order of the screen. An unsized format with BGRA
+    // data makes it keep the picture's own order.
+    if (!glTexImage2D_ || s->format->format != SDL_PIXELFORMAT_ARGB8888) return nullptr;
+    SDL_Texture* t = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
+    if (!t) return nullptr;
+    if (SDL_GL_BindTexture(t, nullptr, nullptr) == 0) {
+        glTexImage2D_(0x0DE1 /* GL_TEXTURE_2D */, 0, 0x1908 /* GL_RGBA */, s->w, s->h, 0,
+                      0x80E1 /* GL_BGRA */, 0x8367 /* GL_UNSIGNED_INT_8_8_8_8_REV */, nullptr);
+        SDL_GL_UnbindTexture(t);
+    }
+    if (SDL_UpdateTexture(t, nullptr, s->pixels, s->pitch) != 0) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    return t;
+}
+
+void Renderer::copyRect(SDL_Texture* t, const SDL_Rect* src, const SDL_FRect& dst, SDL_Color col, int flip) {
+    // A software GL draws a box on its fast path only when both triangles turn the same way, which SDL's
+    // own copies and fills do not give it.
+    int tw = 1, th = 1;
+    if (t) SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+    const SDL_Rect s = src ? *src : SDL_Rect{0, 0, tw, th};
+    float u0 = float(s.x) / tw, v0 = float(s.y) / th, u1 = float(s.x + s.w) / tw, v1 = float(s.y + s.h) / th;
+    if (flip & SDL_FLIP_HORIZONTAL) std::swap(u0, u1);
+    if (flip & SDL_FLIP_VERTICAL) std::swap(v0, v1);
+    const float x0 = dst.x, y0 = dst.y, x1 = dst.x + dst.w, y1 = dst.y + dst.h;
+    const SDL_Vertex v[4] = {{{x0, y0}, col, {u0, v0}},
+                             {{x1, y0}, col, {u1, v0}},
+                             {{x1, y1}, col, {u1, v1}},
+                             {{x0, y1}, col, {u0, v1}}};
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    if (t) {
+        SDL_SetTextureColorMod(t, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t, 255);
+    }
+    SDL_RenderGeometry(sdl_, t, v, 4, idx, 6);
 }
 
 std::int64_t Renderer::onTarget(const SDL_Rect& r) const {
@@ -577,7 +628,8 @@ Texture* Renderer::scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh)
     return e.copy.get();
 }
 
-bool Renderer::blendDirect(Texture& tex, const SDL_Rect& sr, const SDL_Rect& dst, Uint32 k, const Color& tint) {
+bool Renderer::blendDirect(Texture& tex, const SDL_Rect& sr, const SDL_Rect& dst, Uint32 k,
+                           const Color& tint) {
     SDL_Rect clip{0, 0, screenSurface_->w, screenSurface_->h};
     if (SDL_RenderIsClipEnabled(sdl_)) {
         SDL_Rect c;
@@ -649,7 +701,8 @@ SDL_Texture* Renderer::sdlTexture(Texture& tex) {
             return t;
         }
     }
-    t = SDL_CreateTextureFromSurface(sdl_, tex.surface_.get());
+    t = softGlTexture(tex.surface_.get());
+    if (!t) t = SDL_CreateTextureFromSurface(sdl_, tex.surface_.get());
     if (!t) {
         // A picture past the renderer's largest texture would otherwise just stay blank.
         if (!tex.uploadFailed_)
@@ -845,8 +898,12 @@ void Renderer::drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect
         dst.h = static_cast<int>(std::lround(y1)) - dst.y;
         if (dst.w > 0 && dst.h > 0) {
             glModes(t, opaque, a, dst.w == (src ? src->w : texW) && dst.h == (src ? src->h : texH));
-            if (!trim_ || !drawTrimmed(t, texW, texH, src ? *src : SDL_Rect{0, 0, texW, texH}, dst, tint, a)) {
-                SDL_RenderCopy(sdl_, t, src, &dst);
+            if (!trim_ ||
+                !drawTrimmed(t, texW, texH, src ? *src : SDL_Rect{0, 0, texW, texH}, dst, tint, a)) {
+                if (glFlush_)
+                    copyRect(t, src, toF(dst), {toByte(tint.r), toByte(tint.g), toByte(tint.b), a});
+                else
+                    SDL_RenderCopy(sdl_, t, src, &dst);
                 handOver(onTarget(dst));
             }
             if (recording_) recordCopy(t, src, dst, 0, 0, tint, a);
@@ -905,10 +962,13 @@ void Renderer::drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect
     SDL_FRect dst{static_cast<float>(cxs - sx / 2), static_cast<float>(cys - sy / 2), static_cast<float>(sx),
                   static_cast<float>(sy)};
     glModes(t, opaque, a, false);
-    SDL_RenderCopyExF(sdl_, t, src, &dst, deg, nullptr, static_cast<SDL_RendererFlip>(flip));
+    if (glFlush_ && deg == 0)
+        copyRect(t, src, dst, {toByte(tint.r), toByte(tint.g), toByte(tint.b), a}, flip);
+    else
+        SDL_RenderCopyExF(sdl_, t, src, &dst, deg, nullptr, static_cast<SDL_RendererFlip>(flip));
     const int reach = static_cast<int>(std::ceil(std::hypot(sx, sy))) + 1; // the turned box's widest span
-    handOver(onTarget({static_cast<int>(std::floor(cxs)) - reach / 2, static_cast<int>(std::floor(cys)) - reach / 2,
-                       reach, reach}));
+    handOver(onTarget({static_cast<int>(std::floor(cxs)) - reach / 2,
+                       static_cast<int>(std::floor(cys)) - reach / 2, reach, reach}));
     if (recording_) {
         DrawCall c{t, src != nullptr, src ? *src : SDL_Rect{0, 0, 0, 0}, dst, deg, flip};
         c.r = toByte(tint.r), c.g = toByte(tint.g), c.b = toByte(tint.b), c.a = a;
@@ -943,8 +1003,10 @@ bool Renderer::drawTrimmed(SDL_Texture* t, int texW, int texH, const SDL_Rect& s
                   u1 = std::min({(static_cast<int>(b) + 1) * Texture::kBand, src.x + src.w, texW});
         const int v0 = std::max(top, src.y), v1 = std::min(bottom + 1, src.y + src.h);
         if (top > bottom || u0 >= u1 || v0 >= v1) continue;
-        const float x0 = static_cast<float>(dst.x + (u0 - src.x) * kx), x1 = static_cast<float>(dst.x + (u1 - src.x) * kx);
-        const float y0 = static_cast<float>(dst.y + (v0 - src.y) * ky), y1 = static_cast<float>(dst.y + (v1 - src.y) * ky);
+        const float x0 = static_cast<float>(dst.x + (u0 - src.x) * kx),
+                    x1 = static_cast<float>(dst.x + (u1 - src.x) * kx);
+        const float y0 = static_cast<float>(dst.y + (v0 - src.y) * ky),
+                    y1 = static_cast<float>(dst.y + (v1 - src.y) * ky);
         if (x1 <= 0 || y1 <= 0 || x0 >= targetW_ || y0 >= targetH_) continue;
         const float s0 = static_cast<float>(u0) / texW, s1 = static_cast<float>(u1) / texW;
         const float t0 = static_cast<float>(v0) / texH, t1 = static_cast<float>(v1) / texH;
@@ -1004,7 +1066,10 @@ void Renderer::fillBox(double x, double y, double w, double h, const Affine& m, 
         r.w = static_cast<int>(std::lround(std::max(xa, xb))) - r.x;
         r.h = static_cast<int>(std::lround(std::max(ya, yb))) - r.y;
         if (r.w > 0 && r.h > 0) {
-            SDL_RenderFillRect(sdl_, &r);
+            if (glFlush_)
+                copyRect(nullptr, nullptr, toF(r), {toByte(c.r), toByte(c.g), toByte(c.b), a});
+            else
+                SDL_RenderFillRect(sdl_, &r);
             if (recording_) recordCopy(nullptr, nullptr, r, 0, 0, c, a);
             handOver(onTarget(r));
         }
@@ -1090,7 +1155,11 @@ void Renderer::tileBox(Texture& tex, double x, double y, double w, double h, dou
                 SDL_SetTextureAlphaMod(from, static_cast<Uint8>(k));
                 SDL_SetTextureColorMod(from, toByte(tint.r), toByte(tint.g), toByte(tint.b));
                 glModes(from, tex.opaque(), static_cast<Uint8>(k), exact);
-                SDL_RenderCopy(sdl_, from, nullptr, &dst);
+                if (glFlush_)
+                    copyRect(from, nullptr, toF(dst),
+                             {toByte(tint.r), toByte(tint.g), toByte(tint.b), static_cast<Uint8>(k)});
+                else
+                    SDL_RenderCopy(sdl_, from, nullptr, &dst);
                 if (recording_) recordCopy(from, nullptr, dst, 0, 0, tint, k);
                 SDL_Rect shown;
                 if (SDL_IntersectRect(&dst, &clip, &shown)) handOver(onTarget(shown));

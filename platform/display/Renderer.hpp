@@ -156,10 +156,10 @@ class Renderer {
 
     /// Counters of the current frame (tests and benchmarks).
     struct Stats {
-        int drawn = 0;   ///< textures and boxes drawn
-        int skipped = 0; ///< objects skipped as off the target
-        int scaled = 0;  ///< pictures scaled anew and kept for the size they are drawn at
-        int rastered = 0; ///< shapes (or shape tiles) rasterised
+        int drawn = 0;                   ///< textures and boxes drawn
+        int skipped = 0;                 ///< objects skipped as off the target
+        int scaled = 0;                  ///< pictures scaled anew and kept for the size they are drawn at
+        int rastered = 0;                ///< shapes (or shape tiles) rasterised
         std::int64_t scaledPixels = 0;   ///< pixels of those scaled copies
         std::int64_t rasteredPixels = 0; ///< pixels of those rasters
         std::int64_t sampledPixels = 0;  ///< screen pixels of pictures stretched straight into the screen
@@ -199,7 +199,13 @@ class Renderer {
                     const Affine& m, double alpha, const Color& tint);
     SDL_Renderer* sdl_;
     bool gl_ = false;
-    void (*glFlush_)() = nullptr;  ///< only on a software GL
+    void (*glFlush_)() = nullptr; ///< only on a software GL
+    using TexImage = void (*)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*);
+    TexImage glTexImage2D_ = nullptr; ///< only on a software GL
+    /// On a software GL: `s` (ARGB) as a texture that GL keeps in BGRA order; null elsewhere.
+    SDL_Texture* softGlTexture(SDL_Surface* s);
+    /// On a software GL: `src` of `t` (null `t`: a box of `col`) onto `dst`, tinted by `col`.
+    void copyRect(SDL_Texture* t, const SDL_Rect* src, const SDL_FRect& dst, SDL_Color col, int flip = 0);
     std::int64_t queuedPixels_ = 0; ///< screen pixels sent since the last hand-over
     std::int64_t onTarget(const SDL_Rect& r) const;
     void handOver(std::int64_t pixels);
