@@ -522,7 +522,11 @@ void Renderer::copyRect(SDL_Texture* t, const SDL_Rect* src, const SDL_FRect& ds
     float u0 = float(s.x) / tw, v0 = float(s.y) / th, u1 = float(s.x + s.w) / tw, v1 = float(s.y + s.h) / th;
     if (flip & SDL_FLIP_HORIZONTAL) std::swap(u0, u1);
     if (flip & SDL_FLIP_VERTICAL) std::swap(v0, v1);
-    const float x0 = dst.x, y0 = dst.y, x1 = dst.x + dst.w, y1 = dst.y + dst.h;
+    const float x0 = dst.x, y0 = dst.y, y1 = dst.y + dst.h;
+    float x1 = dst.x + dst.w;
+    // Texel for texel across, a hair narrower: Mesa steps through the texels in 16.16 fixed point and copies
+    // whole rows only at a step of exactly one, which rounding of the plain box's step often misses.
+    if (t && dst.w == float(s.w) && !(flip & SDL_FLIP_HORIZONTAL)) x1 -= dst.w * 4e-6f;
     const SDL_Vertex v[4] = {{{x0, y0}, col, {u0, v0}},
                              {{x1, y0}, col, {u1, v0}},
                              {{x1, y1}, col, {u1, v1}},
