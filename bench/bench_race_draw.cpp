@@ -1,8 +1,9 @@
 // A whole race of level 1 with autodrive, drawn every frame on the headless software renderer at
 // 1138 x 640 pixels, as a phone of that size shows it. Beside it, the floor: the same frames' visible
 // pictures drawn with bare SDL calls from textures already scaled to the size they are drawn at (recorded
-// from the race, then replayed alone). Prints the frame times' median, 95th percentile and worst after the
-// first second, the frames over 16.7 ms (a 60 fps frame) with what they drew, and
+// from the race and replayed right after each recorded frame, so that both sides of the ratio meet the same
+// load on a busy machine; on GL, after the race). Prints the frame times' median, 95th percentile and worst
+// after the first second, the frames over 16.7 ms (a 60 fps frame) with what they drew, and
 // `ratio race_draw <ours/floor>`; exits non-zero when that ratio is above 1.5.
 //
 // Then the same on GL, where an X display is at hand (`make bench` starts Xvfb when there is none): the
@@ -31,13 +32,14 @@
 #include <SDL.h>
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -72,8 +74,8 @@ double processCpuMs() {
 // Waits until the GL driver has drawn everything sent (nothing on the software renderer).
 void finishGl() {
     using Finish = void (*)();
-    static Finish f = SDL_GL_GetCurrentContext() ? reinterpret_cast<Finish>(SDL_GL_GetProcAddress("glFinish"))
-                                                 : nullptr;
+    static Finish f =
+        SDL_GL_GetCurrentContext() ? reinterpret_cast<Finish>(SDL_GL_GetProcAddress("glFinish")) : nullptr;
     if (f) f();
 }
 
@@ -96,10 +98,86 @@ double percentile(std::vector<double> v, double p) {
     return v[static_cast<std::size_t>(p * (v.size() - 1))];
 }
 
+// The floor: a recorded frame's pictures, each from a texture scaled once to its drawn size.
+class FloorReplay {
+  public:
+    explicit FloorReplay(bool gl) : gl_(gl) {}
+    FloorReplay(const FloorReplay&) = delete;
+    FloorReplay& operator=(const FloorReplay&) = delete;
+    ~FloorReplay() {
+        for (auto& [k, t] : scaled_)
+            SDL_DestroyTexture(t);
+    }
+
+    // Draws `frame` as bare SDL would, its scaled textures made first and untimed; adds its wall and CPU
+    // time to `ms` and `cpu`.
+    void time(const std::vector<platform::Renderer::DrawCall>& frame, std::vector<double>& ms,
+              std::vector<double>& cpu) {
+        SDL_Renderer* sdl = platform::display().renderer()->sdl();
+        for (const auto& c : frame)
+            if (c.texture) prescaled(sdl, c);
+        // What GL still owes for our frame and for the new scaled textures is not the floor's.
+        SDL_RenderFlush(sdl);
+        finishGl();
+        const auto c0 = Clock::now();
+        const auto w0 = std::chrono::steady_clock::now();
+        const double cpu0 = processCpuMs();
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+        SDL_RenderClear(sdl);
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        for (const auto& c : frame) {
+            if (!c.texture) {
+                SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
+                SDL_RenderFillRectF(sdl, &c.dst);
+                continue;
+            }
+            SDL_Texture* t = prescaled(sdl, c);
+            SDL_SetTextureAlphaMod(t, c.a);
+            SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+            SDL_FRect dst{std::round(c.dst.x), std::round(c.dst.y), std::round(c.dst.w), std::round(c.dst.h)};
+            SDL_RenderCopyExF(sdl, t, nullptr, &dst, c.angle, nullptr, static_cast<SDL_RendererFlip>(c.flip));
+        }
+        SDL_RenderFlush(sdl);
+        if (gl_) {
+            SDL_RenderPresent(sdl);
+            finishGl();
+        }
+        ms.push_back(elapsedMs(gl_, w0, c0));
+        cpu.push_back(processCpuMs() - cpu0);
+    }
+
+  private:
+    SDL_Texture* prescaled(SDL_Renderer* sdl, const platform::Renderer::DrawCall& c) {
+        const int w = std::max(1, static_cast<int>(c.dst.w + 0.5f)),
+                  h = std::max(1, static_cast<int>(c.dst.h + 0.5f));
+        auto key = std::make_tuple(c.texture, c.src.x, c.src.y, c.src.w, c.src.h, w, h);
+        if (auto it = scaled_.find(key); it != scaled_.end()) return it->second;
+        SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_Texture* before = SDL_GetRenderTarget(sdl);
+        SDL_SetRenderTarget(sdl, t);
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 0);
+        SDL_RenderClear(sdl);
+        SDL_SetTextureAlphaMod(c.texture, 255);
+        SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+        SDL_Rect dst{0, 0, w, h};
+        SDL_RenderCopy(sdl, c.texture, c.hasSrc ? &c.src : nullptr, &dst);
+        SDL_SetRenderTarget(sdl, before);
+        scaled_[key] = t;
+        return t;
+    }
+
+    bool gl_;
+    std::map<std::tuple<SDL_Texture*, int, int, int, int, int, int>, SDL_Texture*> scaled_;
+};
+
 struct Result {
     std::vector<double> frameMs; // after the first second
     std::vector<std::vector<platform::Renderer::DrawCall>> recorded;
     std::vector<double> recordedMs; // our time of each recorded frame
+    std::vector<double> floorMs;    // the floor's time of each recorded frame, drawn right after ours
+    std::vector<double> floorCpuMs; // its CPU time, all threads
     std::vector<SlowFrame> slow;    // after the first second
     std::vector<double> cpuMs;      // all threads' CPU time of each timed frame
     std::vector<double> mainMs;     // the drawing thread's own CPU time of each timed frame
@@ -107,9 +185,10 @@ struct Result {
     bool finished = false;          // the race reached its podium
 };
 
-// One whole race. With `record`, every 30th frame's draw calls are kept for the floor (keeping them
-// uploads each picture to SDL once, a cost the race itself never has): those races time only the recorded
-// frames; the others time every frame. With `gl` the display is the GL window already open.
+// One whole race. With `record`, every 30th frame's draw calls are kept and the floor draws them right
+// after (keeping them uploads each picture to SDL once, a cost the race itself never has): those races
+// time only the recorded frames; the others time every frame. With `gl` the display is the GL window already
+// open.
 Result runRace(bool record, bool gl) {
     Result out;
     platform::resetServices();
@@ -139,6 +218,8 @@ Result runRace(bool record, bool gl) {
         nlohmann::json{{"appID", "se.quorvel.trundlewop"}, {"isBundled", true}, {"autodrive", true}});
     platform::sceneManager().gotoScene("Scenes.GameScene", o);
 
+    std::optional<FloorReplay> floor;
+    if (record && !gl) floor.emplace(false);
     for (int frame = 0; frame < kMaxFrames; ++frame) {
         platform::app().step();
         if (platform::sceneManager().getSceneName("current") == "Scenes.LevelCompletedScene") {
@@ -163,8 +244,9 @@ Result runRace(bool record, bool gl) {
         const double mainCpu = std::chrono::duration<double, std::milli>(Clock::now() - c0).count();
         if (rec) {
             d.renderer()->record(nullptr);
-            out.recorded.push_back(std::move(calls));
             out.recordedMs.push_back(ms);
+            if (!gl) floor->time(calls, out.floorMs, out.floorCpuMs);
+            out.recorded.push_back(std::move(calls));
         }
         if (record || frame < 60) continue;
         out.frameMs.push_back(ms);
@@ -176,87 +258,23 @@ Result runRace(bool record, bool gl) {
     return out;
 }
 
-// The floor: each recorded frame's pictures, each from a texture scaled once to its drawn size.
-struct Floor {
-    double p50 = 0;    // the frame time as ours is measured
-    double cpuP50 = 0; // all threads' CPU time
-};
-Floor replayFloor(const Result& r, bool gl) {
-    SDL_Renderer* sdl = platform::display().renderer()->sdl();
-    std::map<std::tuple<SDL_Texture*, int, int, int, int, int, int>, SDL_Texture*> scaled;
-    auto prescaled = [&](const platform::Renderer::DrawCall& c) {
-        const int w = std::max(1, static_cast<int>(c.dst.w + 0.5f)), h = std::max(1, static_cast<int>(c.dst.h + 0.5f));
-        auto key = std::make_tuple(c.texture, c.src.x, c.src.y, c.src.w, c.src.h, w, h);
-        if (auto it = scaled.find(key); it != scaled.end()) return it->second;
-        SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-        SDL_Texture* before = SDL_GetRenderTarget(sdl);
-        SDL_SetRenderTarget(sdl, t);
-        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 0);
-        SDL_RenderClear(sdl);
-        SDL_SetTextureAlphaMod(c.texture, 255);
-        SDL_SetTextureColorMod(c.texture, 255, 255, 255);
-        SDL_Rect dst{0, 0, w, h};
-        SDL_RenderCopy(sdl, c.texture, c.hasSrc ? &c.src : nullptr, &dst);
-        SDL_SetRenderTarget(sdl, before);
-        scaled[key] = t;
-        return t;
-    };
-    for (const auto& frame : r.recorded)
-        for (const auto& c : frame)
-            if (c.texture) prescaled(c);
-    std::vector<double> ms, cpu;
-    for (int pass = 0; pass < 3; ++pass) {
-        for (const auto& frame : r.recorded) {
-            const auto c0 = Clock::now();
-            const auto w0 = std::chrono::steady_clock::now();
-            const double cpu0 = processCpuMs();
-            SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-            SDL_RenderClear(sdl);
-            SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
-            for (const auto& c : frame) {
-                if (!c.texture) {
-                    SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
-                    SDL_RenderFillRectF(sdl, &c.dst);
-                    continue;
-                }
-                SDL_Texture* t = prescaled(c);
-                SDL_SetTextureAlphaMod(t, c.a);
-                SDL_SetTextureColorMod(t, c.r, c.g, c.b);
-                SDL_FRect dst{std::round(c.dst.x), std::round(c.dst.y), std::round(c.dst.w), std::round(c.dst.h)};
-                SDL_RenderCopyExF(sdl, t, nullptr, &dst, c.angle, nullptr, static_cast<SDL_RendererFlip>(c.flip));
-            }
-            SDL_RenderFlush(sdl);
-            if (gl) {
-                SDL_RenderPresent(sdl);
-                finishGl();
-            }
-            ms.push_back(elapsedMs(gl, w0, c0));
-            cpu.push_back(processCpuMs() - cpu0);
-        }
-    }
-    for (auto& [k, t] : scaled)
-        SDL_DestroyTexture(t);
-    return {percentile(ms, 0.5), percentile(cpu, 0.5)};
-}
-
 // The GL run (the program started again with `--gl`): the race in a window, or a line saying why not.
 int runGl() {
     const char* threads = std::getenv("LP_NUM_THREADS");
     const std::string label = std::string("race_draw_gl threads ") + (threads ? threads : "all");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (!openPhoneWindow()) {
-        std::printf("%s not measured: no %dx%d window (%s)\n", label.c_str(), kPhonePixelWidth, kPhonePixelHeight,
-                    SDL_GetError());
+        std::printf("%s not measured: no %dx%d window (%s)\n", label.c_str(), kPhonePixelWidth,
+                    kPhonePixelHeight, SDL_GetError());
         return 0;
     }
     auto& d = platform::display();
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(d.renderer()->sdl(), &info);
     using GetString = const unsigned char* (*)(unsigned);
-    auto getString = SDL_GL_GetCurrentContext() ? reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"))
-                                                : nullptr;
+    auto getString = SDL_GL_GetCurrentContext()
+                         ? reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"))
+                         : nullptr;
     const auto* glName = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
     if (!glName || std::strncmp(info.name, "opengl", 6) != 0) {
         std::printf("%s not measured: SDL made no GL renderer (it chose %s: %s)\n", label.c_str(), info.name,
@@ -268,20 +286,33 @@ int runGl() {
     const Result rec = runRace(true, true);
     const double p50 = percentile(r.frameMs, 0.5), p95 = percentile(r.frameMs, 0.95);
     const double worst = r.frameMs.empty() ? 0 : *std::max_element(r.frameMs.begin(), r.frameMs.end());
-    const Floor f = replayFloor(rec, true);
+    // On GL the floor replays the recorded frames after the race, three times over: there a texture just
+    // drawn into makes GL wait for it, a cost the floor would not have had.
+    std::vector<double> floorMs, floorCpuMs;
+    {
+        FloorReplay floor(true);
+        for (int pass = 0; pass < 3; ++pass)
+            for (const auto& frame : rec.recorded)
+                floor.time(frame, floorMs, floorCpuMs);
+    }
+    const double floorP50 = percentile(floorMs, 0.5);
     const double oursRecorded = percentile(rec.recordedMs, 0.5);
     std::printf("%s renderer %s (%s) frames %zu p50_ms %.3f p95_ms %.3f max_ms %.3f cpu_p50_ms %.3f "
                 "main_thread_p50_ms %.3f\n",
-                label.c_str(), info.name, reinterpret_cast<const char*>(glName), r.frameMs.size(), p50, p95, worst,
-                percentile(r.cpuMs, 0.5), percentile(r.mainMs, 0.5));
+                label.c_str(), info.name, reinterpret_cast<const char*>(glName), r.frameMs.size(), p50, p95,
+                worst, percentile(r.cpuMs, 0.5), percentile(r.mainMs, 0.5));
     std::printf("%s transparent pixels left out per frame, median %.0f (%.2f screens)\n", label.c_str(),
-                percentile(r.trimmed, 0.5), percentile(r.trimmed, 0.5) / (kPhonePixelWidth * kPhonePixelHeight));
+                percentile(r.trimmed, 0.5),
+                percentile(r.trimmed, 0.5) / (kPhonePixelWidth * kPhonePixelHeight));
     std::printf("%s floor_p50_ms %.3f floor_cpu_p50_ms %.3f (%zu recorded frames, ours %.3f ms on them)\n",
-                label.c_str(), f.p50, f.cpuP50, rec.recorded.size(), oursRecorded);
+                label.c_str(), floorP50, percentile(floorCpuMs, 0.5), rec.recorded.size(), oursRecorded);
     if (threads && std::string(threads) == "8")
-        std::printf("race_draw_gl p50 at 8 threads %.3f ms: %s the 4 ms budget\n", p50, p50 <= 4 ? "within" : "OVER");
-    const std::string what = !threads ? "_all" : std::string(threads) == "8" ? "" : "_" + std::string(threads);
-    if (f.p50 > 0) std::printf("ratio race_draw_gl%s %.3f\n", what.c_str(), oursRecorded / f.p50);
+        std::printf("race_draw_gl p50 at 8 threads %.3f ms: %s the 4 ms budget\n", p50,
+                    p50 <= 4 ? "within" : "OVER");
+    const std::string what = !threads                      ? "_all"
+                             : std::string(threads) == "8" ? ""
+                                                           : "_" + std::string(threads);
+    if (floorP50 > 0) std::printf("ratio race_draw_gl%s %.3f\n", what.c_str(), oursRecorded / floorP50);
     std::fflush(stdout);
     d.stage().removeAll();
     d.shutdown();
@@ -322,8 +353,9 @@ bool measureGl() {
         std::fclose(f);
         load[std::strcspn(load, "\n")] = 0;
     }
-    std::printf("race_draw_gl on %s, %u hardware threads, load average %s (llvmpipe wall times follow the load)\n",
-                x, std::thread::hardware_concurrency(), load);
+    std::printf(
+        "race_draw_gl on %s, %u hardware threads, load average %s (llvmpipe wall times follow the load)\n", x,
+        std::thread::hardware_concurrency(), load);
     const bool eight = spawnGl(8);
     const bool all = spawnGl(0);
     return eight && all;
@@ -338,10 +370,10 @@ int main(int argc, char** argv) {
     const double p50 = percentile(r.frameMs, 0.5), p95 = percentile(r.frameMs, 0.95);
     const double worst = r.frameMs.empty() ? 0 : *std::max_element(r.frameMs.begin(), r.frameMs.end());
     const auto over = r.slow.size();
-    const double floor = replayFloor(rec, false).p50;
+    const double floor = percentile(rec.floorMs, 0.5);
     const double oursRecorded = percentile(rec.recordedMs, 0.5);
-    std::printf("race_draw frames %zu p50_ms %.3f p95_ms %.3f max_ms %.3f over_16.7ms %ld\n", r.frameMs.size(), p50,
-                p95, worst, static_cast<long>(over));
+    std::printf("race_draw frames %zu p50_ms %.3f p95_ms %.3f max_ms %.3f over_16.7ms %ld\n",
+                r.frameMs.size(), p50, p95, worst, static_cast<long>(over));
     // What the slow frames spent their time on: pictures scaled and kept, stretched straight into the
     // screen, shapes rasterised.
     for (const auto& f : r.slow)
