@@ -27,6 +27,7 @@
 #include "platform/input/Input.hpp"
 #include "platform/scene/SceneManager.hpp"
 
+#include "FloorTexture.hpp"
 #include "PhoneDisplay.hpp"
 
 #include <SDL.h>
@@ -153,17 +154,10 @@ class FloorReplay {
                   h = std::max(1, static_cast<int>(c.dst.h + 0.5f));
         auto key = std::make_tuple(c.texture, c.src.x, c.src.y, c.src.w, c.src.h, w, h);
         if (auto it = scaled_.find(key); it != scaled_.end()) return it->second;
-        SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-        SDL_Texture* before = SDL_GetRenderTarget(sdl);
-        SDL_SetRenderTarget(sdl, t);
-        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 0);
-        SDL_RenderClear(sdl);
-        SDL_SetTextureAlphaMod(c.texture, 255);
-        SDL_SetTextureColorMod(c.texture, 255, 255, 255);
-        SDL_Rect dst{0, 0, w, h};
-        SDL_RenderCopy(sdl, c.texture, c.hasSrc ? &c.src : nullptr, &dst);
-        SDL_SetRenderTarget(sdl, before);
+        SDL_Texture* t = drawnTexture(sdl, c.texture, w, h, [&] {
+            const SDL_Rect dst{0, 0, w, h};
+            SDL_RenderCopy(sdl, c.texture, c.hasSrc ? &c.src : nullptr, &dst);
+        });
         scaled_[key] = t;
         return t;
     }

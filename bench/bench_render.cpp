@@ -9,6 +9,8 @@
 #include "platform/display/Shapes.hpp"
 #include "platform/display/Text.hpp"
 
+#include "FloorTexture.hpp"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
@@ -156,18 +158,11 @@ Prepared prepare(SDL_Renderer* sdl, const Renderer::DrawCall& c) {
     const double w = c.dst.w, h = c.dst.h;
     const int bw = std::max(1, static_cast<int>(std::ceil(std::abs(w * std::cos(rad)) + std::abs(h * std::sin(rad))))),
               bh = std::max(1, static_cast<int>(std::ceil(std::abs(w * std::sin(rad)) + std::abs(h * std::cos(rad)))));
-    SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, bw, bh);
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_Texture* before = SDL_GetRenderTarget(sdl);
-    SDL_SetRenderTarget(sdl, t);
-    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 0);
-    SDL_RenderClear(sdl);
-    SDL_SetTextureAlphaMod(c.texture, 255);
-    SDL_SetTextureColorMod(c.texture, 255, 255, 255);
-    SDL_FRect inner{static_cast<float>((bw - w) / 2), static_cast<float>((bh - h) / 2), c.dst.w, c.dst.h};
-    SDL_RenderCopyExF(sdl, c.texture, c.hasSrc ? &c.src : nullptr, &inner, c.angle, nullptr,
-                      static_cast<SDL_RendererFlip>(c.flip));
-    SDL_SetRenderTarget(sdl, before);
+    SDL_Texture* t = drawnTexture(sdl, c.texture, bw, bh, [&] {
+        SDL_FRect inner{static_cast<float>((bw - w) / 2), static_cast<float>((bh - h) / 2), c.dst.w, c.dst.h};
+        SDL_RenderCopyExF(sdl, c.texture, c.hasSrc ? &c.src : nullptr, &inner, c.angle, nullptr,
+                          static_cast<SDL_RendererFlip>(c.flip));
+    });
     const float cx = c.dst.x + c.dst.w / 2, cy = c.dst.y + c.dst.h / 2;
     return {t, {std::round(cx - bw / 2.0f), std::round(cy - bh / 2.0f), static_cast<float>(bw), static_cast<float>(bh)}};
 }
