@@ -82,7 +82,7 @@ BENCHMARK(BM_LevelLoadParse)->Unit(benchmark::kMillisecond)->Repetitions(3);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    initializeInterleaved(&argc, argv);
     game::LOGGER.setConsole([](std::string_view) {});
     game::race::installPlankMap(); // the "finish" module, as the race has it
     openPhoneDisplay();

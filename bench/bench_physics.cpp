@@ -311,7 +311,7 @@ BENCHMARK(BM_PhysicsStepBare)->Unit(benchmark::kMillisecond)->Iterations(20)->Re
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    initializeInterleaved(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double ours = reporter.best["BM_PhysicsStepOurs"], bare = reporter.best["BM_PhysicsStepBare"];
