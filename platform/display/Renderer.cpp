@@ -513,6 +513,15 @@ SDL_Texture* Renderer::softGlTexture(SDL_Surface* s) {
     return t;
 }
 
+void Renderer::drawBox(SDL_Texture* t, const SDL_Rect* src, const SDL_Rect& dst, SDL_Color col) {
+    if (glFlush_)
+        copyRect(t, src, toF(dst), col);
+    else if (t)
+        SDL_RenderCopy(sdl_, t, src, &dst);
+    else
+        SDL_RenderFillRect(sdl_, &dst);
+}
+
 void Renderer::copyRect(SDL_Texture* t, const SDL_Rect* src, const SDL_FRect& dst, SDL_Color col, int flip) {
     // A software GL draws a box on its fast path only when both triangles turn the same way, which SDL's
     // own copies and fills do not give it.
@@ -904,10 +913,7 @@ void Renderer::drawSdlTexture(SDL_Texture* t, int texW, int texH, const SDL_Rect
             glModes(t, opaque, a, dst.w == (src ? src->w : texW) && dst.h == (src ? src->h : texH));
             if (!trim_ ||
                 !drawTrimmed(t, texW, texH, src ? *src : SDL_Rect{0, 0, texW, texH}, dst, tint, a)) {
-                if (glFlush_)
-                    copyRect(t, src, toF(dst), {toByte(tint.r), toByte(tint.g), toByte(tint.b), a});
-                else
-                    SDL_RenderCopy(sdl_, t, src, &dst);
+                drawBox(t, src, dst, {toByte(tint.r), toByte(tint.g), toByte(tint.b), a});
                 handOver(onTarget(dst));
             }
             if (recording_) recordCopy(t, src, dst, 0, 0, tint, a);
@@ -1070,10 +1076,7 @@ void Renderer::fillBox(double x, double y, double w, double h, const Affine& m, 
         r.w = static_cast<int>(std::lround(std::max(xa, xb))) - r.x;
         r.h = static_cast<int>(std::lround(std::max(ya, yb))) - r.y;
         if (r.w > 0 && r.h > 0) {
-            if (glFlush_)
-                copyRect(nullptr, nullptr, toF(r), {toByte(c.r), toByte(c.g), toByte(c.b), a});
-            else
-                SDL_RenderFillRect(sdl_, &r);
+            drawBox(nullptr, nullptr, r, {toByte(c.r), toByte(c.g), toByte(c.b), a});
             if (recording_) recordCopy(nullptr, nullptr, r, 0, 0, c, a);
             handOver(onTarget(r));
         }
@@ -1159,11 +1162,8 @@ void Renderer::tileBox(Texture& tex, double x, double y, double w, double h, dou
                 SDL_SetTextureAlphaMod(from, static_cast<Uint8>(k));
                 SDL_SetTextureColorMod(from, toByte(tint.r), toByte(tint.g), toByte(tint.b));
                 glModes(from, tex.opaque(), static_cast<Uint8>(k), exact);
-                if (glFlush_)
-                    copyRect(from, nullptr, toF(dst),
-                             {toByte(tint.r), toByte(tint.g), toByte(tint.b), static_cast<Uint8>(k)});
-                else
-                    SDL_RenderCopy(sdl_, from, nullptr, &dst);
+                drawBox(from, nullptr, dst,
+                        {toByte(tint.r), toByte(tint.g), toByte(tint.b), static_cast<Uint8>(k)});
                 if (recording_) recordCopy(from, nullptr, dst, 0, 0, tint, k);
                 SDL_Rect shown;
                 if (SDL_IntersectRect(&dst, &clip, &shown)) handOver(onTarget(shown));

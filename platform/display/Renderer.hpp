@@ -206,6 +206,9 @@ class Renderer {
     SDL_Texture* softGlTexture(SDL_Surface* s);
     /// On a software GL: `src` of `t` (null `t`: a box of `col`) onto `dst`, tinted by `col`.
     void copyRect(SDL_Texture* t, const SDL_Rect* src, const SDL_FRect& dst, SDL_Color col, int flip = 0);
+    /// `src` of `t` onto `dst`, tinted by `col` (the texture's own tint and SDL's draw colour must already be
+    /// `col` off a software GL), or a box of `col` where `t` is null: the fast-path form on a software GL.
+    void drawBox(SDL_Texture* t, const SDL_Rect* src, const SDL_Rect& dst, SDL_Color col);
     std::int64_t queuedPixels_ = 0; ///< screen pixels sent since the last hand-over
     std::int64_t onTarget(const SDL_Rect& r) const;
     void handOver(std::int64_t pixels);
