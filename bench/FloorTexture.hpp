@@ -1,7 +1,13 @@
 #pragma once
-// The floors' own textures: a picture drawn once, at the size and turn it is shown at, into a texture of
-// its own, so that replaying a frame with bare SDL calls scales and turns nothing.
+// The floors: frames the renderer recorded, drawn again with bare SDL calls, and the textures they draw
+// from, each picture drawn once at the size and turn it is shown at, so that a replay scales and turns
+// nothing.
+#include "platform/display/Renderer.hpp"
+
 #include <SDL.h>
+
+#include <cstddef>
+#include <vector>
 
 /// A transparent w x h texture (blended when drawn) with `draw` drawing `picture` into it, at full alpha
 /// and untinted; the render target is put back afterwards.
@@ -18,4 +24,31 @@ SDL_Texture* drawnTexture(SDL_Renderer* sdl, SDL_Texture* picture, int w, int h,
     draw();
     SDL_SetRenderTarget(sdl, before);
     return t;
+}
+
+/// `t` with the tint of the recorded call `c`.
+inline SDL_Texture* tinted(SDL_Texture* t, const platform::Renderer::DrawCall& c) {
+    SDL_SetTextureAlphaMod(t, c.a);
+    SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+    return t;
+}
+
+/// A recorded frame drawn as bare SDL would: cleared to opaque black, then its calls in turn. Boxes are
+/// filled here; `copy(i, call)` draws the picture of call i. Ends with SDL's queue sent.
+template <class Copy>
+void replayFrame(SDL_Renderer* sdl, const std::vector<platform::Renderer::DrawCall>& calls, Copy copy) {
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+    SDL_RenderClear(sdl);
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const auto& c = calls[i];
+        if (c.texture) {
+            copy(i, c);
+            continue;
+        }
+        SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(sdl, &c.dst);
+    }
+    SDL_RenderFlush(sdl);
 }

@@ -123,23 +123,12 @@ class FloorReplay {
         const auto c0 = Clock::now();
         const auto w0 = std::chrono::steady_clock::now();
         const double cpu0 = processCpuMs();
-        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-        SDL_RenderClear(sdl);
-        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
-        for (const auto& c : frame) {
-            if (!c.texture) {
-                SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
-                SDL_RenderFillRectF(sdl, &c.dst);
-                continue;
-            }
-            SDL_Texture* t = prescaled(sdl, c);
-            SDL_SetTextureAlphaMod(t, c.a);
-            SDL_SetTextureColorMod(t, c.r, c.g, c.b);
-            SDL_FRect dst{std::round(c.dst.x), std::round(c.dst.y), std::round(c.dst.w), std::round(c.dst.h)};
-            SDL_RenderCopyExF(sdl, t, nullptr, &dst, c.angle, nullptr, static_cast<SDL_RendererFlip>(c.flip));
-        }
-        SDL_RenderFlush(sdl);
+        replayFrame(sdl, frame, [&](std::size_t, const platform::Renderer::DrawCall& c) {
+            const SDL_FRect dst{std::round(c.dst.x), std::round(c.dst.y), std::round(c.dst.w),
+                                std::round(c.dst.h)};
+            SDL_RenderCopyExF(sdl, tinted(prescaled(sdl, c), c), nullptr, &dst, c.angle, nullptr,
+                              static_cast<SDL_RendererFlip>(c.flip));
+        });
         if (gl_) {
             SDL_RenderPresent(sdl);
             finishGl();

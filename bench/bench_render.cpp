@@ -123,23 +123,10 @@ void BM_BareSdlTurnEachFrame(benchmark::State& state) {
     int frames = 0;
     auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-        SDL_RenderClear(sdl);
-        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
-        for (const auto& c : g_calls) {
-            if (!c.texture) {
-                SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
-                SDL_FRect d = c.dst;
-                SDL_RenderFillRectF(sdl, &d);
-                continue;
-            }
-            SDL_SetTextureAlphaMod(c.texture, c.a);
-            SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
-            SDL_RenderCopyExF(sdl, c.texture, c.hasSrc ? &c.src : nullptr, &c.dst, c.angle, nullptr,
+        replayFrame(sdl, g_calls, [&](std::size_t, const Renderer::DrawCall& c) {
+            SDL_RenderCopyExF(sdl, tinted(c.texture, c), c.hasSrc ? &c.src : nullptr, &c.dst, c.angle, nullptr,
                               static_cast<SDL_RendererFlip>(c.flip));
-        }
-        SDL_RenderFlush(sdl);
+        });
         ++frames;
     }
     g_turnedBareMs =
@@ -175,23 +162,9 @@ void BM_BareSdlCalls(benchmark::State& state) {
     int frames = 0;
     auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-        SDL_RenderClear(sdl);
-        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
-        for (std::size_t i = 0; i < g_calls.size(); ++i) {
-            const auto& c = g_calls[i];
-            if (!c.texture) {
-                SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
-                SDL_FRect d = c.dst;
-                SDL_RenderFillRectF(sdl, &d);
-                continue;
-            }
-            SDL_SetTextureAlphaMod(prepared[i].texture, c.a);
-            SDL_SetTextureColorMod(prepared[i].texture, c.r, c.g, c.b);
-            SDL_RenderCopyF(sdl, prepared[i].texture, nullptr, &prepared[i].dst);
-        }
-        SDL_RenderFlush(sdl);
+        replayFrame(sdl, g_calls, [&](std::size_t i, const Renderer::DrawCall& c) {
+            SDL_RenderCopyF(sdl, tinted(prepared[i].texture, c), nullptr, &prepared[i].dst);
+        });
         ++frames;
     }
     g_bareMs =
