@@ -433,6 +433,11 @@ const std::vector<std::pair<int, int>>& Texture::visibleRows() const {
     return visibleRows_;
 }
 
+bool Texture::blank() const {
+    const auto& rows = visibleRows();
+    return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const auto& r) { return r.first > r.second; });
+}
+
 SDL_Surface* Texture::premultipliedSurface() const {
     if (premultiplied_) return premultiplied_.get();
     SDL_Surface* s = surface_.get();
@@ -588,6 +593,47 @@ std::uint64_t Renderer::liveGeneration() {
     return g_liveGeneration;
 }
 
+namespace {
+// Calls `draw` with the parts of `visible` (target pixels of `dst`, over which the `sr` texels of `tex` are
+// stretched) where the picture may show: the columns and rows its transparent bands would fill are left
+// out. The parts never overlap, so that nothing is blended twice. Returns the pixels the parts hold.
+template <class Draw>
+std::int64_t visibleParts(const Texture& tex, const SDL_Rect& sr, const SDL_Rect& dst, const SDL_Rect& visible,
+                          Draw&& draw) {
+    const auto& bands = tex.visibleRows();
+    if (bands.empty()) {
+        draw(visible);
+        return std::int64_t(visible.w) * visible.h;
+    }
+    const double kx = double(dst.w) / sr.w, ky = double(dst.h) / sr.h;
+    const int b0 = sr.x / Texture::kBand;
+    const int b1 = std::min(int(bands.size()) - 1, (sr.x + sr.w - 1) / Texture::kBand);
+    const int vx1 = visible.x + visible.w, vy1 = visible.y + visible.h;
+    // A column belongs to the band its centre samples: its two texels are then within a texel of the band,
+    // inside the band's margin.
+    auto column = [&](int b) {
+        if (b <= b0) return visible.x;
+        if (b > b1) return vx1;
+        const double at = (b * Texture::kBand - sr.x) * kx - 0.5;
+        return std::clamp(dst.x + static_cast<int>(std::ceil(at)), visible.x, vx1);
+    };
+    std::int64_t drawn = 0;
+    for (int b = b0; b <= b1; ++b) {
+        const auto [top, bottom] = bands[static_cast<std::size_t>(b)];
+        if (top > bottom) continue;
+        const int x0 = column(b), x1 = column(b + 1);
+        // Rows whose two texels may reach the band's visible rows, a row to spare either way.
+        const int y0 = std::max(visible.y, dst.y + static_cast<int>(std::floor((top - sr.y - 0.5) * ky - 0.5)));
+        const int y1 =
+            std::min(vy1, dst.y + static_cast<int>(std::ceil((bottom - sr.y + 1.5) * ky - 0.5)) + 1);
+        if (x0 >= x1 || y0 >= y1) continue;
+        draw(SDL_Rect{x0, y0, x1 - x0, y1 - y0});
+        drawn += std::int64_t(x1 - x0) * (y1 - y0);
+    }
+    return drawn;
+}
+} // namespace
+
 void Renderer::beginFrame(int w, int h) {
     queuedPixels_ = 0;
     targetW_ = w;
@@ -631,7 +677,9 @@ Texture* Renderer::scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh)
     const SDL_Surface* pm = tex.premultipliedSurface();
     SurfacePtr out = pm ? newSurface(dw, dh) : nullptr;
     if (!out) return nullptr;
-    blendScaled(pm, src, out.get(), {0, 0, dw, dh}, {0, 0, dw, dh}, 255, {}, true);
+    const SDL_Rect box{0, 0, dw, dh};
+    visibleParts(tex, src, box, box,
+                 [&](const SDL_Rect& part) { blendScaled(pm, src, out.get(), box, part, 255, {}, true); });
     if (!tex.opaque()) unpremultiply(out.get());
     copyBudget_ -= px;
     scaledPixels_ += px;
@@ -651,22 +699,26 @@ bool Renderer::blendDirect(Texture& tex, const SDL_Rect& sr, const SDL_Rect& dst
     }
     SDL_Rect visible;
     if (!SDL_IntersectRect(&dst, &clip, &visible)) return true;
-    SDL_Surface* from = tex.surface();
+    const Texture* shown = &tex; // whose texels are copied 1:1
     SDL_Rect fromRect = sr;
     const SDL_Surface* pm = nullptr;
     if (dst.w != sr.w || dst.h != sr.h) {
-        Texture* copy = scaledCopy(tex, sr, dst.w, dst.h);
-        from = copy ? copy->surface() : nullptr;
+        shown = scaledCopy(tex, sr, dst.w, dst.h);
         fromRect = {0, 0, dst.w, dst.h};
-        if (!from && !(pm = tex.premultipliedSurface())) return false;
+        if (!shown && !(pm = tex.premultipliedSurface())) return false;
     }
+    SDL_Surface* from = shown ? shown->surface() : nullptr;
     if (recording_) recordCopy(sdlTexture(tex), &sr, dst, 0, 0, tint, static_cast<std::uint8_t>(k));
     SDL_RenderFlush(sdl_); // what SDL queued so far lies underneath
     const bool plain = toByte(tint.r) == 255 && toByte(tint.g) == 255 && toByte(tint.b) == 255;
     if (pm) {
         // Sampled straight into the screen, only where it shows.
-        blendScaled(pm, sr, screenSurface_, dst, visible, k, tint, plain && k == 255 && tex.opaque());
-        stats_.sampledPixels += std::int64_t(visible.w) * visible.h;
+        const bool store = plain && k == 255 && tex.opaque();
+        const std::int64_t sampled = visibleParts(tex, sr, dst, visible, [&](const SDL_Rect& part) {
+            blendScaled(pm, sr, screenSurface_, dst, part, k, tint, store);
+        });
+        stats_.sampledPixels += sampled;
+        stats_.trimmedPixels += std::int64_t(visible.w) * visible.h - sampled;
         ++stats_.drawn;
         return true;
     }
@@ -681,7 +733,10 @@ bool Renderer::blendDirect(Texture& tex, const SDL_Rect& sr, const SDL_Rect& dst
             return true;
         }
     }
-    blendUnscaled(from, fromRect, screenSurface_, dst.x, dst.y, clip, k, tint);
+    const std::int64_t blended = visibleParts(*shown, fromRect, dst, visible, [&](const SDL_Rect& part) {
+        blendUnscaled(from, fromRect, screenSurface_, dst.x, dst.y, part, k, tint);
+    });
+    stats_.trimmedPixels += std::int64_t(visible.w) * visible.h - blended;
     ++stats_.drawn;
     return true;
 }
@@ -769,7 +824,8 @@ void Renderer::drawTexture(Texture& tex, const SDL_Rect* src, double x, double y
         }
         src = &inside;
     }
-    if (offTarget(x, y, w, h, world)) {
+    // Off the screen, or nothing of it shows (a terrain tile above the ground): nothing to upload or draw.
+    if (offTarget(x, y, w, h, world) || (blend_ != BlendMode::Multiply && tex.blank())) {
         ++stats_.skipped;
         return;
     }
@@ -880,9 +936,17 @@ bool Renderer::blitAffine(Texture& tex, const SDL_Rect* srcRect, double x, doubl
     SDL_RenderFlush(sdl_); // what SDL queued so far lies underneath
     if (e.texture) {
         SDL_Surface* turned = e.texture->surface();
-        blendUnscaled(turned, {0, 0, turned->w, turned->h}, d,
-                      e.originX + static_cast<int>(std::lround(cornerX - e.tx)),
-                      e.originY + static_cast<int>(std::lround(cornerY - e.ty)), clip, k, tint);
+        const SDL_Rect all{0, 0, turned->w, turned->h};
+        const SDL_Rect at{e.originX + static_cast<int>(std::lround(cornerX - e.tx)),
+                          e.originY + static_cast<int>(std::lround(cornerY - e.ty)), turned->w, turned->h};
+        SDL_Rect visible;
+        if (SDL_IntersectRect(&at, &clip, &visible)) {
+            // A turned box's corners are bare: only where the picture lies is blended.
+            const std::int64_t blended = visibleParts(*e.texture, all, at, visible, [&](const SDL_Rect& part) {
+                blendUnscaled(turned, all, d, at.x, at.y, part, k, tint);
+            });
+            stats_.trimmedPixels += std::int64_t(visible.w) * visible.h - blended;
+        }
         ++stats_.drawn;
         return true;
     }

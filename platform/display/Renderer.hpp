@@ -79,6 +79,8 @@ class Texture {
     /// of the band (first > last: none), worked out once per change; empty when the visible texels fill
     /// most of the picture's box anyway.
     const std::vector<std::pair<int, int>>& visibleRows() const;
+    /// True when no texel shows at all (every alpha is 0).
+    bool blank() const;
     /// Gives the premultiplied pixels of the picture when whoever made it has them anyway (null: none).
     void setPremultiplied(SurfacePtr s) { premultiplied_ = std::move(s); }
 
@@ -163,7 +165,7 @@ class Renderer {
         std::int64_t scaledPixels = 0;   ///< pixels of those scaled copies
         std::int64_t rasteredPixels = 0; ///< pixels of those rasters
         std::int64_t sampledPixels = 0;  ///< screen pixels of pictures stretched straight into the screen
-        std::int64_t trimmedPixels = 0;  ///< screen pixels GL was spared, where pictures are transparent
+        std::int64_t trimmedPixels = 0;  ///< screen pixels left undrawn where pictures are transparent
     };
     /// The counters of the current frame.
     Stats& stats() { return stats_; }

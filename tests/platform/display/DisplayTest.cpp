@@ -811,6 +811,80 @@ TEST_F(DisplayTest, APictureStretchedStraightIntoTheScreenLooksAsItsKeptCopyDoes
     }
 }
 
+// Where a picture is bare, whole bands of it are left out of what is blended, and a picture with nothing to
+// show is not drawn at all; what shows is what the whole picture gives, at every size and turn, straight
+// in and from kept copies.
+TEST_F(DisplayTest, TheBareBandsOfAPictureAreLeftOutWithoutChangingWhatShows) {
+    // Half-transparent steps across three bands, an opaque block and a faint one over band edges. The
+    // faint twin is the same over a field of alpha 1, which leaves nothing out.
+    displaytest::writePng(root / "bare.png", 96, 64,
+                          {{0, 6, 20, 3, 0xa0ff0000},
+                           {20, 12, 20, 3, 0xa0ff0000},
+                           {40, 20, 20, 3, 0xa0ff0000},
+                           {60, 30, 20, 3, 0xa0ff0000},
+                           {80, 40, 16, 3, 0xa0ff0000},
+                           {28, 44, 8, 8, 0xff00ff00},
+                           {62, 50, 6, 10, 0x80ffffff}});
+    displaytest::writePng(root / "faint.png", 96, 64,
+                          {{0, 0, 96, 64, 0x01000000},
+                           {0, 6, 20, 3, 0xa0ff0000},
+                           {20, 12, 20, 3, 0xa0ff0000},
+                           {40, 20, 20, 3, 0xa0ff0000},
+                           {60, 30, 20, 3, 0xa0ff0000},
+                           {80, 40, 16, 3, 0xa0ff0000},
+                           {28, 44, 8, 8, 0xff00ff00},
+                           {62, 50, 6, 10, 0x80ffffff}});
+    displaytest::writePng(root / "blank.png", 96, 64, {});
+    start(240, 160, 240, 160);
+    display().setBackgroundColor(0, 0, 1);
+    auto& stats = display().renderer()->stats();
+    auto shot = [] {
+        std::vector<std::uint32_t> px;
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 240; ++x)
+                px.push_back(display().pixel(x, y));
+        return px;
+    };
+    struct Case {
+        double w, h, rotation;
+    };
+    for (const Case c : {Case{96, 64, 0}, Case{131, 87, 0}, Case{61, 45, 0}, Case{203, 139, 0}, Case{96, 64, 30},
+                         Case{120, 80, -50}}) {
+        std::vector<std::uint32_t> shots[2][2]; // bare or faint; straight in, then from the kept copy
+        std::int64_t trimmed = 0;
+        for (int faint : {0, 1}) {
+            auto img = newImageRect(&display().stage(), faint ? "faint.png" : "bare.png", c.w, c.h);
+            img->x = 120.3;
+            img->y = 80.6;
+            img->rotation = c.rotation;
+            for (int frame : {0, 1}) {
+                display().render();
+                if (!faint) trimmed += stats.trimmedPixels;
+                shots[faint][frame] = shot();
+            }
+            img->removeSelf();
+        }
+        const std::string what = std::to_string(int(c.w)) + "x" + std::to_string(int(c.h)) + " turned " +
+                                 std::to_string(int(c.rotation));
+        EXPECT_GT(trimmed, 0) << what;
+        for (int frame : {0, 1}) {
+            int worst = 0;
+            for (std::size_t i = 0; i < shots[0][frame].size(); ++i)
+                for (int sh : {0, 8, 16})
+                    worst = std::max(worst, std::abs(int((shots[0][frame][i] >> sh) & 255) -
+                                                     int((shots[1][frame][i] >> sh) & 255)));
+            EXPECT_LE(worst, 3) << what << " frame " << frame;
+        }
+    }
+    auto blank = newImageRect(&display().stage(), "blank.png", 131, 87);
+    blank->x = 120;
+    blank->y = 80;
+    display().render();
+    EXPECT_EQ(stats.drawn, 0);
+    EXPECT_EQ(stats.skipped, 1);
+    EXPECT_EQ(display().pixel(120, 80), rgb(0, 0, 255));
+}
+
 // After a zoom, a terrain's tiles are made again at the new scale a few a frame, the old ones drawn
 // meanwhile: no frame redraws a whole screen of tiles, and none shows a hole.
 TEST_F(DisplayTest, AZoomedTerrainMovesToItsNewScaleAFewTilesAFrame) {
