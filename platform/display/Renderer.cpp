@@ -41,7 +41,8 @@ namespace {
 // `d` inside the clip: blending over an opaque target, or storing straight alpha into a transparent one.
 // Returns false when nothing was touched.
 bool sampleAffine(SDL_Surface* s, SDL_Rect sr, double x, double y, double w, double h, const Affine& m,
-                  SDL_Surface* d, SDL_Rect clip, bool store, Uint32 k, Uint32 tr, Uint32 tg, Uint32 tb) {
+                  SDL_Surface* d, SDL_Rect clip, bool store, Uint32 k, Uint32 tr, Uint32 tg, Uint32 tb,
+                  const SDL_Surface* pm = nullptr) {
     Affine inv = m.inverse();
     if (inv.a == 0 && inv.b == 0 && inv.c == 0 && inv.d == 0) return false;
     double ku = sr.w / w, kv = sr.h / h;
@@ -66,6 +67,25 @@ bool sampleAffine(SDL_Surface* s, SDL_Rect sr, double x, double y, double w, dou
     };
     // A texel reaches half a pixel past the edge, where it fades out against transparency.
     const double lo = -0.5, hiU = W + 0.5, hiV = H + 0.5;
+#ifdef __SSE2__
+    // Blending from the premultiplied texels, four channels at once in 16-bit lanes.
+    const bool simd = pm && !store;
+    const auto* pp = simd ? static_cast<const Uint8*>(pm->pixels) + sr.y * pm->pitch + sr.x * 4 : nullptr;
+    const int ppitch = simd ? pm->pitch : 0;
+    auto ptexel = [&](int u, int v) -> int {
+        if (u < 0 || v < 0 || u >= W || v >= H) return 0;
+        return static_cast<int>(reinterpret_cast<const Uint32*>(pp + v * ppitch)[u]);
+    };
+    const bool modulated = !(tr == 255 && tg == 255 && tb == 255 && k == 255);
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    const __m128i factor = _mm_setr_epi16(static_cast<short>(tb), static_cast<short>(tg),
+                                          static_cast<short>(tr), static_cast<short>(k), 0, 0, 0, 0);
+    // v * f / 255, rounded, in each 16-bit lane.
+    auto times = [&](__m128i v, __m128i f) {
+        __m128i p = _mm_add_epi16(_mm_mullo_epi16(v, f), half);
+        return _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
+    };
+#endif
     for (int py = y0; py < y1; ++py) {
         double cy = py + 0.5;
         double u0 = ub * cy + uc, v0 = vb * cy + vc; // at px = 0, before adding ua*(px+0.5)
@@ -92,6 +112,46 @@ bool sampleAffine(SDL_Surface* s, SDL_Rect sr, double x, double y, double w, dou
         auto fv = static_cast<std::int32_t>(std::lround((v0 + va * cx0 - 0.5) * 65536.0));
         const auto du = static_cast<std::int32_t>(std::lround(ua * 65536.0));
         const auto dv = static_cast<std::int32_t>(std::lround(va * 65536.0));
+#ifdef __SSE2__
+        if (simd) {
+            for (int px = pxa; px < pxb; ++px, fu += du, fv += dv) {
+                const int iu = fu >> 16, iv = fv >> 16;
+                const int wx = (static_cast<int>(static_cast<Uint32>(fu) >> 8)) & 255,
+                          wy = (static_cast<int>(static_cast<Uint32>(fv) >> 8)) & 255;
+                __m128i t, b; // a row's two texels side by side, for the upper and the lower row
+                if (iu >= 0 && iv >= 0 && iu + 1 < W && iv + 1 < H) {
+                    const auto* r0 = pp + iv * ppitch + iu * 4;
+                    t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0));
+                    b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + ppitch));
+                } else {
+                    t = _mm_unpacklo_epi32(_mm_cvtsi32_si128(ptexel(iu, iv)),
+                                           _mm_cvtsi32_si128(ptexel(iu + 1, iv)));
+                    b = _mm_unpacklo_epi32(_mm_cvtsi32_si128(ptexel(iu, iv + 1)),
+                                           _mm_cvtsi32_si128(ptexel(iu + 1, iv + 1)));
+                }
+                __m128i v = _mm_srli_epi16(
+                    _mm_add_epi16(
+                        _mm_mullo_epi16(_mm_unpacklo_epi8(t, zero),
+                                        _mm_set1_epi16(static_cast<short>(256 - wy))),
+                        _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), _mm_set1_epi16(static_cast<short>(wy)))),
+                    8);
+                const short iwx = static_cast<short>(256 - wx), swx = static_cast<short>(wx);
+                __m128i hz = _mm_mullo_epi16(v, _mm_setr_epi16(iwx, iwx, iwx, iwx, swx, swx, swx, swx));
+                __m128i c = _mm_srli_epi16(_mm_add_epi16(hz, _mm_srli_si128(hz, 8)), 8);
+                if (modulated) c = times(c, factor);
+                const int a = _mm_extract_epi16(c, 3);
+                if (a == 0) continue;
+                const Uint32 dp = row[px];
+                if (a < 255) {
+                    const __m128i dd = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dp)), zero);
+                    c = _mm_add_epi16(c, times(dd, _mm_set1_epi16(static_cast<short>(255 - a))));
+                }
+                row[px] = (dp & 0xff000000u) |
+                          (static_cast<Uint32>(_mm_cvtsi128_si32(_mm_packus_epi16(c, c))) & 0xffffffu);
+            }
+            continue;
+        }
+#endif
         for (int px = pxa; px < pxb; ++px, fu += du, fv += dv) {
             int iu = fu >> 16, iv = fv >> 16;
             Uint32 wx = (static_cast<Uint32>(fu) >> 8) & 255, wy = (static_cast<Uint32>(fv) >> 8) & 255;
@@ -435,7 +495,8 @@ const std::vector<std::pair<int, int>>& Texture::visibleRows() const {
 
 bool Texture::blank() const {
     const auto& rows = visibleRows();
-    return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const auto& r) { return r.first > r.second; });
+    return !rows.empty() &&
+           std::all_of(rows.begin(), rows.end(), [](const auto& r) { return r.first > r.second; });
 }
 
 SDL_Surface* Texture::premultipliedSurface() const {
@@ -598,8 +659,8 @@ namespace {
 // stretched) where the picture may show: the columns and rows its transparent bands would fill are left
 // out. The parts never overlap, so that nothing is blended twice. Returns the pixels the parts hold.
 template <class Draw>
-std::int64_t visibleParts(const Texture& tex, const SDL_Rect& sr, const SDL_Rect& dst, const SDL_Rect& visible,
-                          Draw&& draw) {
+std::int64_t visibleParts(const Texture& tex, const SDL_Rect& sr, const SDL_Rect& dst,
+                          const SDL_Rect& visible, Draw&& draw) {
     const auto& bands = tex.visibleRows();
     if (bands.empty()) {
         draw(visible);
@@ -623,7 +684,8 @@ std::int64_t visibleParts(const Texture& tex, const SDL_Rect& sr, const SDL_Rect
         if (top > bottom) continue;
         const int x0 = column(b), x1 = column(b + 1);
         // Rows whose two texels may reach the band's visible rows, a row to spare either way.
-        const int y0 = std::max(visible.y, dst.y + static_cast<int>(std::floor((top - sr.y - 0.5) * ky - 0.5)));
+        const int y0 =
+            std::max(visible.y, dst.y + static_cast<int>(std::floor((top - sr.y - 0.5) * ky - 0.5)));
         const int y1 =
             std::min(vy1, dst.y + static_cast<int>(std::ceil((bottom - sr.y + 1.5) * ky - 0.5)) + 1);
         if (x0 >= x1 || y0 >= y1) continue;
@@ -942,16 +1004,18 @@ bool Renderer::blitAffine(Texture& tex, const SDL_Rect* srcRect, double x, doubl
         SDL_Rect visible;
         if (SDL_IntersectRect(&at, &clip, &visible)) {
             // A turned box's corners are bare: only where the picture lies is blended.
-            const std::int64_t blended = visibleParts(*e.texture, all, at, visible, [&](const SDL_Rect& part) {
-                blendUnscaled(turned, all, d, at.x, at.y, part, k, tint);
-            });
+            const std::int64_t blended =
+                visibleParts(*e.texture, all, at, visible, [&](const SDL_Rect& part) {
+                    blendUnscaled(turned, all, d, at.x, at.y, part, k, tint);
+                });
             stats_.trimmedPixels += std::int64_t(visible.w) * visible.h - blended;
         }
         ++stats_.drawn;
         return true;
     }
     Uint32 tr = toByte(tint.r) * k / 255, tg = toByte(tint.g) * k / 255, tb = toByte(tint.b) * k / 255;
-    if (sampleAffine(s, sr, x, y, w, h, m, d, clip, false, k, tr, tg, tb)) ++stats_.drawn;
+    if (sampleAffine(s, sr, x, y, w, h, m, d, clip, false, k, tr, tg, tb, tex.premultipliedSurface()))
+        ++stats_.drawn;
     return true;
 }
 

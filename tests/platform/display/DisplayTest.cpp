@@ -848,8 +848,8 @@ TEST_F(DisplayTest, TheBareBandsOfAPictureAreLeftOutWithoutChangingWhatShows) {
     struct Case {
         double w, h, rotation;
     };
-    for (const Case c : {Case{96, 64, 0}, Case{131, 87, 0}, Case{61, 45, 0}, Case{203, 139, 0}, Case{96, 64, 30},
-                         Case{120, 80, -50}}) {
+    for (const Case c : {Case{96, 64, 0}, Case{131, 87, 0}, Case{61, 45, 0}, Case{203, 139, 0},
+                         Case{96, 64, 30}, Case{120, 80, -50}}) {
         std::vector<std::uint32_t> shots[2][2]; // bare or faint; straight in, then from the kept copy
         std::int64_t trimmed = 0;
         for (int faint : {0, 1}) {
