@@ -3,7 +3,6 @@
 #include "platform/core/Log.hpp"
 #include "platform/display/Image.hpp"
 #include "platform/display/Renderer.hpp"
-#include "platform/display/Snapshot.hpp"
 #include "platform/display/Text.hpp"
 
 #include <SDL.h>
@@ -83,7 +82,6 @@ struct Display::Impl {
         if (stage->isVisible && stage->alpha > 0 && config.contentWidth > 0 && config.contentHeight > 0) {
             // The content area is stretched over the whole output, each axis on its own.
             Affine base{w / config.contentWidth, 0, 0, h / config.contentHeight, 0, 0};
-            SnapshotObject::prepareAll(*renderer, *stage, base);
             stage->draw(*renderer, base * stage->localTransform(), stage->alpha);
         }
         SDL_RenderFlush(sdl);

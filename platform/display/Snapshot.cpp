@@ -3,9 +3,10 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace platform {
+
+SnapshotObject::SnapshotObject() : group_(std::make_shared<Group>()) {}
 
 void SnapshotObject::setFilter(const Filter& f) {
     filter_ = f;
@@ -22,50 +23,6 @@ void SnapshotObject::setHeight(double h) {
     dirty_ = true;
 }
 
-namespace {
-// The snapshots alive, for the frame's first pass.
-std::vector<const SnapshotObject*>& live() {
-    static std::vector<const SnapshotObject*> all;
-    return all;
-}
-} // namespace
-
-SnapshotObject::SnapshotObject() : group_(std::make_shared<Group>()) {
-    live().push_back(this);
-}
-
-SnapshotObject::~SnapshotObject() {
-    auto& all = live();
-    all.erase(std::remove(all.begin(), all.end(), this), all.end());
-}
-
-void SnapshotObject::prepareAll(Renderer& r, const Group& stage, const Affine& base) {
-    // Held while drawing, in case a drawing drops one.
-    std::vector<std::shared_ptr<const DisplayObject>> due;
-    for (const SnapshotObject* s : live())
-        if (s->dirty_)
-            if (auto held = s->weak_from_this().lock()) due.push_back(std::move(held));
-    std::vector<const DisplayObject*> chain;
-    for (const auto& held : due) {
-        const auto& s = static_cast<const SnapshotObject&>(*held);
-        // Only where the frame will draw it as it stands: on the stage, shown, blended normally.
-        chain.clear();
-        const DisplayObject* o = &s;
-        bool shown = true;
-        for (; o && shown; o = o->parent()) {
-            shown = o->isVisible && o->alpha > 0 && o->blendMode == BlendMode::Normal;
-            chain.push_back(o);
-            if (o == &stage) break;
-        }
-        if (!shown || o != &stage) continue;
-        Affine world = base;
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-            world = world * (*it)->localTransform();
-        if (s.width() > 0 && s.height() > 0 && !r.offTarget(0, 0, s.width(), s.height(), world))
-            s.redraw(r, world);
-    }
-}
-
 void SnapshotObject::draw(Renderer& r, const Affine& world, double opacity) const {
     double w = width(), h = height();
     if (w <= 0 || h <= 0) return;
@@ -73,16 +30,6 @@ void SnapshotObject::draw(Renderer& r, const Affine& world, double opacity) cons
         ++r.stats().skipped;
         return;
     }
-    if (!redraw(r, world)) return;
-    if (greyed_ && r.drawPremultiplied(target_.get(), targetW_, targetH_, 0, 0, w, h, world, opacity)) return;
-    if (filtered_)
-        r.drawTexture(*filtered_, nullptr, 0, 0, w, h, world, opacity);
-    else
-        r.drawSdlTexture(target_.get(), targetW_, targetH_, nullptr, 0, 0, w, h, world, opacity);
-}
-
-bool SnapshotObject::redraw(Renderer& r, const Affine& world) const {
-    const double w = width(), h = height();
     double sx = std::hypot(world.a, world.b), sy = std::hypot(world.c, world.d);
     int W = std::clamp(static_cast<int>(std::ceil(w * sx)), 1, 4096);
     int H = std::clamp(static_cast<int>(std::ceil(h * sy)), 1, 4096);
@@ -91,7 +38,7 @@ bool SnapshotObject::redraw(Renderer& r, const Affine& world) const {
                   std::abs(H - targetH_) > std::max(2, targetH_ / 8);
     if (resize) {
         t = SDL_CreateTexture(r.sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, W, H);
-        if (!t) return false;
+        if (!t) return;
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         target_.reset(t);
@@ -140,7 +87,11 @@ bool SnapshotObject::redraw(Renderer& r, const Affine& world) const {
         dirty_ = false;
         ++redraws_;
     }
-    return true;
+    if (greyed_ && r.drawPremultiplied(t, targetW_, targetH_, 0, 0, w, h, world, opacity)) return;
+    if (filtered_)
+        r.drawTexture(*filtered_, nullptr, 0, 0, w, h, world, opacity);
+    else
+        r.drawSdlTexture(t, targetW_, targetH_, nullptr, 0, 0, w, h, world, opacity);
 }
 
 std::shared_ptr<SnapshotObject> newSnapshot(Group* parent, double w, double h) {

@@ -13,13 +13,6 @@ class SnapshotObject : public DisplayObject {
   public:
     /// An empty snapshot.
     SnapshotObject();
-    ~SnapshotObject() override;
-    SnapshotObject(const SnapshotObject&) = delete;
-    SnapshotObject& operator=(const SnapshotObject&) = delete;
-    /// Redraws the invalidated snapshots that the frame will draw on `stage` (drawn with `base`), before
-    /// anything else is drawn: on a GL that rasterises on threads, a texture drawn into mid-frame would
-    /// make the frame wait for everything drawn before it.
-    static void prepareAll(Renderer& renderer, const Group& stage, const Affine& base);
     /// The group drawn into the snapshot; its origin is the snapshot's centre.
     Group& group() { return *group_; }
     /// Redraws the snapshot's texture at the next frame.
@@ -38,9 +31,6 @@ class SnapshotObject : public DisplayObject {
     int redrawCount() const { return redraws_; }
 
   private:
-    /// Fits the texture to the size `world` draws it at and draws the group into it when invalidated (or
-    /// made anew); false when there is no texture.
-    bool redraw(Renderer& renderer, const Affine& world) const;
     std::shared_ptr<Group> group_;
     Filter filter_;
     mutable bool dirty_ = true;

@@ -10,7 +10,6 @@
 #include "platform/display/Text.hpp"
 
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -423,51 +422,6 @@ TEST_F(DisplayTest, SnapshotDrawsItsGroupWithAGreyscaleFilterOnlyWhenInvalidated
     snap->invalidate();
     display().render();
     EXPECT_NEAR(double(display().pixel(63, 63) & 0xff), 127.5, 1.5);
-}
-
-// An invalidated snapshot is drawn into its texture before the frame draws anything else, wherever it lies
-// on the stage; one the frame will not show is left until it shows.
-TEST_F(DisplayTest, InvalidatedSnapshotsAreRedrawnFirstAndOnlyWhenTheyShow) {
-    start(100, 100, 100, 100);
-    std::vector<std::string> log;
-    probe(display().stage(), log, "stage", 5, 5, false);
-    auto holder = newGroup(&display().stage());
-    auto snap = newSnapshot(holder.get(), 40, 40);
-    snap->x = 50;
-    snap->y = 50;
-    newRect(&snap->group(), 0, 0, 20, 20)->setFillColor(1, 0, 0);
-    probe(snap->group(), log, "inside", 0, 0, false);
-    const std::vector<std::string> first{"inside", "stage"}, stageOnly{"stage"};
-    display().render();
-    EXPECT_EQ(log, first);
-    EXPECT_EQ(display().pixel(50, 50), rgb(255, 0, 0));
-    int redraws = 1;
-    EXPECT_EQ(snap->redrawCount(), redraws);
-    struct Case {
-        const char* what;
-        std::function<void(bool)> hide;
-    };
-    for (const Case& c : {Case{"in a hidden group", [&](bool on) { holder->isVisible = !on; }},
-                          Case{"faded out", [&](bool on) { snap->alpha = on ? 0 : 1; }},
-                          Case{"off the screen", [&](bool on) { snap->x = on ? 500 : 50; }}}) {
-        c.hide(true);
-        snap->invalidate();
-        log.clear();
-        display().render();
-        EXPECT_EQ(log, stageOnly) << c.what;
-        EXPECT_EQ(snap->redrawCount(), redraws) << c.what;
-        c.hide(false);
-        log.clear();
-        display().render();
-        EXPECT_EQ(log, first) << c.what;
-        EXPECT_EQ(snap->redrawCount(), ++redraws) << c.what;
-        EXPECT_EQ(display().pixel(50, 50), rgb(255, 0, 0)) << c.what;
-    }
-    // Not on the stage at all: never drawn.
-    auto loose = newSnapshot(nullptr, 40, 40);
-    loose->invalidate();
-    display().render();
-    EXPECT_EQ(loose->redrawCount(), 0);
 }
 
 TEST_F(DisplayTest, GreyPicturesDrawEveryKindOfContentInLumaAndTellWhatTheyCouldNotGrey) {
