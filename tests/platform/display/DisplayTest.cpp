@@ -518,20 +518,8 @@ TEST_F(DisplayTest, TurnedPicturesStayPutFromFrameToFrameAndFollowMoves) {
     img->y = 40;
     img->rotation = 30;
     img->alpha = 0.8;
-    auto grab = [](int dx) {
-        std::vector<std::uint32_t> px;
-        for (int y = 20; y < 60; ++y)
-            for (int x = 20; x < 60; ++x)
-                px.push_back(display().pixel(x + dx, y));
-        return px;
-    };
-    auto near = [](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-        int worst = 0;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            for (int sh : {0, 8, 16})
-                worst = std::max(worst, std::abs(int((a[i] >> sh) & 255) - int((b[i] >> sh) & 255)));
-        return worst;
-    };
+    auto grab = [](int dx) { return displaytest::pixels(20 + dx, 20, 40, 40); };
+    const auto near = displaytest::worstChannelDiff;
     display().render();
     auto first = grab(0);
     EXPECT_EQ(display().pixel(40, 40), rgb(230, 26, 26)); // red at 0.8 over grey 128: 229.6
@@ -774,13 +762,7 @@ TEST_F(DisplayTest, APictureStretchedStraightIntoTheScreenLooksAsItsKeptCopyDoes
     auto img = newImageRect(&display().stage(), "pic.png", 70, 70);
     img->x = 50;
     img->y = 50;
-    auto shot = [] {
-        std::vector<std::uint32_t> px;
-        for (int y = 0; y < 100; ++y)
-            for (int x = 0; x < 100; ++x)
-                px.push_back(display().pixel(x, y));
-        return px;
-    };
+    auto shot = [] { return displaytest::pixels(0, 0, 100, 100); };
     display().render();
     auto& stats = display().renderer()->stats();
     EXPECT_EQ(stats.scaled, 0);
@@ -790,11 +772,7 @@ TEST_F(DisplayTest, APictureStretchedStraightIntoTheScreenLooksAsItsKeptCopyDoes
     EXPECT_EQ(stats.scaled, 1) << "the size held: kept";
     EXPECT_EQ(stats.sampledPixels, 0);
     const auto kept = shot();
-    int worst = 0;
-    for (std::size_t i = 0; i < kept.size(); ++i)
-        for (int sh : {0, 8, 16})
-            worst = std::max(worst, std::abs(int((kept[i] >> sh) & 255) - int((straight[i] >> sh) & 255)));
-    EXPECT_LE(worst, 2);
+    EXPECT_LE(displaytest::worstChannelDiff(kept, straight), 2);
     EXPECT_EQ(display().pixel(30, 50), rgb(255, 0, 0));
     EXPECT_EQ(display().pixel(70, 40), rgb(0, 255, 0));
     EXPECT_EQ(display().pixel(10, 10), rgb(0, 0, 255)); // outside the picture
@@ -817,34 +795,18 @@ TEST_F(DisplayTest, APictureStretchedStraightIntoTheScreenLooksAsItsKeptCopyDoes
 TEST_F(DisplayTest, TheBareBandsOfAPictureAreLeftOutWithoutChangingWhatShows) {
     // Half-transparent steps across three bands, an opaque block and a faint one over band edges. The
     // faint twin is the same over a field of alpha 1, which leaves nothing out.
-    displaytest::writePng(root / "bare.png", 96, 64,
-                          {{0, 6, 20, 3, 0xa0ff0000},
-                           {20, 12, 20, 3, 0xa0ff0000},
-                           {40, 20, 20, 3, 0xa0ff0000},
-                           {60, 30, 20, 3, 0xa0ff0000},
-                           {80, 40, 16, 3, 0xa0ff0000},
-                           {28, 44, 8, 8, 0xff00ff00},
-                           {62, 50, 6, 10, 0x80ffffff}});
-    displaytest::writePng(root / "faint.png", 96, 64,
-                          {{0, 0, 96, 64, 0x01000000},
-                           {0, 6, 20, 3, 0xa0ff0000},
-                           {20, 12, 20, 3, 0xa0ff0000},
-                           {40, 20, 20, 3, 0xa0ff0000},
-                           {60, 30, 20, 3, 0xa0ff0000},
-                           {80, 40, 16, 3, 0xa0ff0000},
-                           {28, 44, 8, 8, 0xff00ff00},
-                           {62, 50, 6, 10, 0x80ffffff}});
+    std::vector<displaytest::Patch> patches{{0, 6, 20, 3, 0xa0ff0000},   {20, 12, 20, 3, 0xa0ff0000},
+                                            {40, 20, 20, 3, 0xa0ff0000}, {60, 30, 20, 3, 0xa0ff0000},
+                                            {80, 40, 16, 3, 0xa0ff0000}, {28, 44, 8, 8, 0xff00ff00},
+                                            {62, 50, 6, 10, 0x80ffffff}};
+    displaytest::writePng(root / "bare.png", 96, 64, patches);
+    patches.insert(patches.begin(), {0, 0, 96, 64, 0x01000000});
+    displaytest::writePng(root / "faint.png", 96, 64, patches);
     displaytest::writePng(root / "blank.png", 96, 64, {});
     start(240, 160, 240, 160);
     display().setBackgroundColor(0, 0, 1);
     auto& stats = display().renderer()->stats();
-    auto shot = [] {
-        std::vector<std::uint32_t> px;
-        for (int y = 0; y < 160; ++y)
-            for (int x = 0; x < 240; ++x)
-                px.push_back(display().pixel(x, y));
-        return px;
-    };
+    auto shot = [] { return displaytest::pixels(0, 0, 240, 160); };
     struct Case {
         double w, h, rotation;
     };
@@ -867,14 +829,9 @@ TEST_F(DisplayTest, TheBareBandsOfAPictureAreLeftOutWithoutChangingWhatShows) {
         const std::string what = std::to_string(int(c.w)) + "x" + std::to_string(int(c.h)) + " turned " +
                                  std::to_string(int(c.rotation));
         EXPECT_GT(trimmed, 0) << what;
-        for (int frame : {0, 1}) {
-            int worst = 0;
-            for (std::size_t i = 0; i < shots[0][frame].size(); ++i)
-                for (int sh : {0, 8, 16})
-                    worst = std::max(worst, std::abs(int((shots[0][frame][i] >> sh) & 255) -
-                                                     int((shots[1][frame][i] >> sh) & 255)));
-            EXPECT_LE(worst, 3) << what << " frame " << frame;
-        }
+        for (int frame : {0, 1})
+            EXPECT_LE(displaytest::worstChannelDiff(shots[0][frame], shots[1][frame]), 3)
+                << what << " frame " << frame;
     }
     auto blank = newImageRect(&display().stage(), "blank.png", 131, 87);
     blank->x = 120;

@@ -4,12 +4,14 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <initializer_list>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace displaytest {
 
@@ -20,7 +22,7 @@ struct Patch {
 };
 
 /// Writes a PNG of w x h pixels, transparent except for the patches.
-inline void writePng(const std::filesystem::path& path, int w, int h, std::initializer_list<Patch> patches) {
+inline void writePng(const std::filesystem::path& path, int w, int h, const std::vector<Patch>& patches) {
     std::filesystem::create_directories(path.parent_path());
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_FillRect(s, nullptr, 0);
@@ -67,6 +69,24 @@ class DisplayFixture : public ::testing::Test {
         ASSERT_TRUE(platform::display().init(c));
     }
 };
+
+/// The screen's pixels in the box (x, y, w, h), row by row.
+inline std::vector<std::uint32_t> pixels(int x, int y, int w, int h) {
+    std::vector<std::uint32_t> px;
+    for (int py = y; py < y + h; ++py)
+        for (int pxl = x; pxl < x + w; ++pxl)
+            px.push_back(platform::display().pixel(pxl, py));
+    return px;
+}
+
+/// The largest difference of any colour channel between two equally long lists of pixels.
+inline int worstChannelDiff(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    int worst = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        for (int sh : {0, 8, 16})
+            worst = std::max(worst, std::abs(int((a[i] >> sh) & 255) - int((b[i] >> sh) & 255)));
+    return worst;
+}
 
 /// 0xRRGGBB.
 inline std::uint32_t rgb(int r, int g, int b) {

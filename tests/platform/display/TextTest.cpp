@@ -162,23 +162,13 @@ TEST_F(TextTest, TurnedEmbossedTextKeepsItsCopiesApart) {
     t->setFillColor(1, 0, 0);
     t->setEmbossColor({0, 1, 0, 1}, {0, 0, 1, 1});
     t->rotation = 90;
-    auto column = [] {
-        std::vector<std::uint32_t> c;
-        for (int y = 0; y < 100; ++y)
-            c.push_back(display().pixel(200, y));
-        return c;
-    };
+    auto column = [] { return displaytest::pixels(200, 0, 1, 100); };
     display().render();
     auto first = column();
     display().render();
     display().render(); // by now the turned copies are kept
     // Kept copies and straight sampling round an edge's blend apart by a level at most.
-    const auto kept = column();
-    int worst = 0;
-    for (std::size_t i = 0; i < kept.size(); ++i)
-        for (int sh : {0, 8, 16})
-            worst = std::max(worst, std::abs(int((kept[i] >> sh) & 255) - int((first[i] >> sh) & 255)));
-    EXPECT_LE(worst, 2);
+    EXPECT_LE(displaytest::worstChannelDiff(column(), first), 2);
 }
 
 TEST_F(TextTest, AbsurdSizesGiveATextureNoLargerThanTheLines) {
