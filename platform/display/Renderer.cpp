@@ -37,6 +37,32 @@ Uint8 toByte(double v) {
 
 namespace {
 
+#ifdef __SSE2__
+// Bilinear mix in 16-bit lanes of two texels side by side in a row (`top`) and the two below them
+// (`bottom`), as bytes: down by the rows' weights (of 256), then across by `across` (the first texel's
+// weight four times, then the second's). The pixel is in the low four lanes.
+inline __m128i bilinear(__m128i top, __m128i bottom, __m128i wTop, __m128i wBottom, __m128i across) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), wTop),
+                                                   _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), wBottom)),
+                                     8);
+    const __m128i h = _mm_mullo_epi16(v, across);
+    return _mm_srli_epi16(_mm_add_epi16(h, _mm_srli_si128(h, 8)), 8);
+}
+
+// v * f / 255, rounded, in each 16-bit lane.
+inline __m128i times255(__m128i v, __m128i f) {
+    const __m128i p = _mm_add_epi16(_mm_mullo_epi16(v, f), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
+}
+
+// A premultiplied pixel in 16-bit lanes, alpha `a`, over the target pixel `dp`.
+inline __m128i over(__m128i c, int a, Uint32 dp) {
+    const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dp)), _mm_setzero_si128());
+    return _mm_add_epi16(c, times255(d, _mm_set1_epi16(static_cast<short>(255 - a))));
+}
+#endif
+
 // Samples the source rectangle of an ARGB8888 picture, placed by `m` on the local box (x, y, w, h), into
 // `d` inside the clip: blending over an opaque target, or storing straight alpha into a transparent one.
 // Returns false when nothing was touched.
@@ -77,14 +103,8 @@ bool sampleAffine(SDL_Surface* s, SDL_Rect sr, double x, double y, double w, dou
         return static_cast<int>(reinterpret_cast<const Uint32*>(pp + v * ppitch)[u]);
     };
     const bool modulated = !(tr == 255 && tg == 255 && tb == 255 && k == 255);
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
     const __m128i factor = _mm_setr_epi16(static_cast<short>(tb), static_cast<short>(tg),
                                           static_cast<short>(tr), static_cast<short>(k), 0, 0, 0, 0);
-    // v * f / 255, rounded, in each 16-bit lane.
-    auto times = [&](__m128i v, __m128i f) {
-        __m128i p = _mm_add_epi16(_mm_mullo_epi16(v, f), half);
-        return _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_epi16(p, 8)), 8);
-    };
 #endif
     for (int py = y0; py < y1; ++py) {
         double cy = py + 0.5;
@@ -129,23 +149,15 @@ bool sampleAffine(SDL_Surface* s, SDL_Rect sr, double x, double y, double w, dou
                     b = _mm_unpacklo_epi32(_mm_cvtsi32_si128(ptexel(iu, iv + 1)),
                                            _mm_cvtsi32_si128(ptexel(iu + 1, iv + 1)));
                 }
-                __m128i v = _mm_srli_epi16(
-                    _mm_add_epi16(
-                        _mm_mullo_epi16(_mm_unpacklo_epi8(t, zero),
-                                        _mm_set1_epi16(static_cast<short>(256 - wy))),
-                        _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), _mm_set1_epi16(static_cast<short>(wy)))),
-                    8);
                 const short iwx = static_cast<short>(256 - wx), swx = static_cast<short>(wx);
-                __m128i hz = _mm_mullo_epi16(v, _mm_setr_epi16(iwx, iwx, iwx, iwx, swx, swx, swx, swx));
-                __m128i c = _mm_srli_epi16(_mm_add_epi16(hz, _mm_srli_si128(hz, 8)), 8);
-                if (modulated) c = times(c, factor);
+                __m128i c = bilinear(t, b, _mm_set1_epi16(static_cast<short>(256 - wy)),
+                                     _mm_set1_epi16(static_cast<short>(wy)),
+                                     _mm_setr_epi16(iwx, iwx, iwx, iwx, swx, swx, swx, swx));
+                if (modulated) c = times255(c, factor);
                 const int a = _mm_extract_epi16(c, 3);
                 if (a == 0) continue;
                 const Uint32 dp = row[px];
-                if (a < 255) {
-                    const __m128i dd = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dp)), zero);
-                    c = _mm_add_epi16(c, times(dd, _mm_set1_epi16(static_cast<short>(255 - a))));
-                }
+                if (a < 255) c = over(c, a, dp);
                 row[px] = (dp & 0xff000000u) |
                           (static_cast<Uint32>(_mm_cvtsi128_si32(_mm_packus_epi16(c, c))) & 0xffffffu);
             }
@@ -312,7 +324,6 @@ void blendScaled(const SDL_Surface* s, SDL_Rect sr, SDL_Surface* d, SDL_Rect dst
         if (plain) {
             // Four channels at once in 16-bit lanes: both texels of a row side by side, mixed down the
             // column, then across.
-            const __m128i zero = _mm_setzero_si128();
             const __m128i wTop = _mm_set1_epi16(static_cast<short>(256 - wy)),
                           wBottom = _mm_set1_epi16(static_cast<short>(wy));
             const Weights* across = colWeights.data();
@@ -322,23 +333,12 @@ void blendScaled(const SDL_Surface* s, SDL_Rect sr, SDL_Surface* d, SDL_Rect dst
                                                _mm_cvtsi32_si128(static_cast<int>(top[c.i1])));
                 __m128i b = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(bottom[c.i0])),
                                                _mm_cvtsi32_si128(static_cast<int>(bottom[c.i1])));
-                __m128i v =
-                    _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), wTop),
-                                                 _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wBottom)),
-                                   8);
-                __m128i h = _mm_mullo_epi16(v, _mm_load_si128(reinterpret_cast<const __m128i*>(across[x].w)));
-                __m128i px = _mm_srli_epi16(_mm_add_epi16(h, _mm_srli_si128(h, 8)), 8);
+                __m128i px = bilinear(t, b, wTop, wBottom,
+                                      _mm_load_si128(reinterpret_cast<const __m128i*>(across[x].w)));
                 if (!store) {
                     const int a = _mm_extract_epi16(px, 3);
                     if (a == 0) continue;
-                    if (a != 255) {
-                        __m128i dd = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(out[x])), zero);
-                        __m128i m =
-                            _mm_add_epi16(_mm_mullo_epi16(dd, _mm_set1_epi16(static_cast<short>(255 - a))),
-                                          _mm_set1_epi16(128));
-                        m = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_epi16(m, 8)), 8);
-                        px = _mm_add_epi16(px, m);
-                    }
+                    if (a != 255) px = over(px, a, out[x]);
                 }
                 out[x] = static_cast<Uint32>(_mm_cvtsi128_si32(_mm_packus_epi16(px, px)));
             }
